@@ -1,0 +1,44 @@
+#include "engine/core/fields.h"
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+void LoadContext::error(const std::string& message) {
+    ++errors_;
+    log::error(file_ + ": " + (where.empty() ? "" : where + ": ") + message);
+}
+
+void LoadContext::defer(std::function<void(LoadContext&)> resolve, std::string at) {
+    pending_.emplace_back(std::move(resolve), std::move(at));
+}
+
+void LoadContext::resolveAll() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [resolve, at] : pending) {
+        where = at;
+        resolve(*this);
+    }
+}
+
+void SaveContext::warn(const std::string& message) {
+    log::warn("save: " + (where.empty() ? "" : where + ": ") + message);
+}
+
+void reportTypeMismatch(LoadContext& ctx, const char* expected, const Json& got) {
+    ctx.error(std::string("expected ") + expected + ", got " + got.dump());
+}
+
+void FieldCodec<Quat>::load(Quat& v, const Json& j, LoadContext& ctx) {
+    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+        for (auto& e : j)
+            if (!e.is_number()) return reportTypeMismatch(ctx, "a rotation", j);
+        if (j.size() == 3) v = fromEuler(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+        else v = glm::normalize(Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+        return;
+    }
+    reportTypeMismatch(ctx, "a rotation ([x, y, z] degrees or [x, y, z, w])", j);
+}
+
+}  // namespace engine

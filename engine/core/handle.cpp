@@ -1,0 +1,33 @@
+#include "engine/core/handle.h"
+
+namespace engine {
+
+HandleTable& handleTable() {
+    static HandleTable table;
+    return table;
+}
+
+Handle HandleTable::add(void* target) {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = uint32_t(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& s = slots_[index];
+    s.target = target;
+    if (++s.generation == 0) s.generation = 1;
+    return {index, s.generation};
+}
+
+void HandleTable::remove(Handle h) {
+    if (h.generation == 0 || h.index >= slots_.size()) return;
+    Slot& s = slots_[h.index];
+    if (s.generation != h.generation || !s.target) return;
+    s.target = nullptr;
+    free_.push_back(h.index);
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#pragma once
+// The host: owns the scenes and their objects, runs the loop of fixed steps and frames, and
+// holds time, routines, scheduled calls, resources and the persistent store.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/resources.h"
+#include "engine/storage/store.h"
+#include "engine/time/routine.h"
+#include "engine/time/scheduled_calls.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+struct HostOptions {
+    std::string contentDir;  // default: the source tree's content folder or $GATECRASH_CONTENT
+    std::string dataDir;     // default: Store::defaultDataDir()
+};
+
+// A subsystem plugged into the loop (physics, animation, audio, input). Hooks run in this order
+// within a frame: fixedStep after each fixed step's component updates; beforeUpdate; afterUpdate
+// after updates, scheduled calls and routines; endOfFrame before destroyed objects are freed.
+class HostSystem {
+public:
+    virtual ~HostSystem() = default;
+    virtual void fixedStep() {}
+    virtual void beforeUpdate() {}
+    virtual void afterUpdate() {}
+    virtual void endOfFrame() {}
+};
+
+// A loaded scene: its name and root objects.
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+
+private:
+    friend class Host;
+    friend class SceneObject;
+    friend class Node;
+    std::string name_;
+    std::vector<SceneObject*> roots_;
+};
+
+// Progress of an asynchronous scene load; `done` turns true on a later frame.
+struct SceneLoad {
+    std::string name;
+    bool done = false;
+    bool failed = false;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    // The host that is running; set by the constructor.
+    static Host& current();
+    static Host* currentOrNull();
+
+    Time& time() { return time_; }
+    RoutineScheduler& routines() { return routines_; }
+    ScheduledCalls& scheduledCalls() { return scheduled_; }
+    Resources& resources() { return resources_; }
+    Store& store() { return *store_; }
+
+    // ---- objects ----
+    // A new empty active object, a root of the active scene or a child of `parent`.
+    SceneObject* createObject(std::string name, Node* parent = nullptr);
+    // Clones a whole tree (a template prototype or a live object). References inside the tree point
+    // to the copies; references outside keep their targets. The copy gets onCreate/onEnable at once.
+    SceneObject* clone(const SceneObject& source, const Vec3& position, const Quat& rotation);
+    // As a child of `parent`, keeping the source's local placement.
+    SceneObject* clone(const SceneObject& source, Node& parent);
+    // As a root with the source's placement.
+    SceneObject* clone(const SceneObject& source);
+    // Clones the template at a resource path; nullptr (logged) when it is missing.
+    SceneObject* instantiate(const std::string& templatePath, const Vec3& position, const Quat& rotation);
+
+    // Destroys at the end of the frame (or after `delay` seconds of game time).
+    void destroy(SceneObject* object, float delay = 0.f);
+    void destroy(Component* component);
+    // Destroys now: onDisable/onDestroy run, references read as missing at once; the memory is
+    // freed at the end of the frame so running code never touches freed memory.
+    void destroyImmediate(SceneObject* object);
+    void destroyImmediate(Component* component);
+    // Moves a root object (or the root above it) into the set that survives scene loads.
+    void keepAcrossScenes(SceneObject* object);
+
+    // Lookups over the active objects of the loaded scenes, in scene order, depth first.
+    SceneObject* find(std::string_view name) const;
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+    Component* findFirst(const TypeInfo& type) const;
+    template <class T>
+    T* findFirst() const {
+        return static_cast<T*>(findFirst(T::staticType()));
+    }
+    template <class T>
+    std::vector<T*> findAll() const {
+        std::vector<T*> out;
+        forEachActiveObject([&](SceneObject& o) {
+            for (auto* c : o.getComponents<T>()) out.push_back(c);
+        });
+        return out;
+    }
+    void forEachActiveObject(const std::function<void(SceneObject&)>& visit) const;
+
+    // ---- scenes ----
+    // Starts loading content/Scenes/<name>.json; it replaces the active scene on the next frame.
+    std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
+    // Loads at once (tools and tests). Returns false (logged) when the scene file is missing.
+    bool loadScene(const std::string& name);
+    const Scene& activeScene() const { return *activeScene_; }
+    const Scene& keptScene() const { return *keptScene_; }
+    // Builds objects from a scene-style JSON list into the active scene (tests, tools).
+    std::vector<SceneObject*> buildObjects(const Json& objects, const std::string& file);
+
+    // ---- loop ----
+    // One frame of `realSeconds`: fixed steps as the accumulator allows, then the frame.
+    void runFrame(float realSeconds);
+    // `count` frames of exactly one fixed step each.
+    void runFixedSteps(int count);
+    // Called at the end of every frame (the app's trace, screenshots).
+    std::function<void()> onFrameEnd;
+
+    // ---- systems ----
+    template <class T, class... Args>
+    T& addSystem(Args&&... args) {
+        auto system = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *system;
+        systems_.push_back({std::type_index(typeid(T)), std::move(system)});
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        for (auto& [type, s] : systems_)
+            if (type == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+        return nullptr;
+    }
+
+    // ---- internals used by objects and the template loader ----
+    SceneObject* newObject(std::string name, Scene* scene);
+    Component* attachComponent(SceneObject& object, Component* component);
+    SceneObject* cloneTree(const SceneObject& source, Scene* scene, Node* parent);
+    void activateTree(SceneObject& root);
+    void setObjectActive(SceneObject& object, bool active);
+    void setComponentEnabled(Component& component, bool enabled);
+    size_t objectCount() const { return objects_.size(); }
+
+private:
+    struct ComponentList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+        int iterating = 0;
+    };
+    void listAdd(ComponentList& list, int Component::*index, Component* c);
+    void listRemove(ComponentList& list, int Component::*index, Component* c);
+    template <class F>
+    void listRun(ComponentList& list, int Component::*index, F&& f);
+
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    void createAndEnable(SceneObject& object);
+    void refreshActive(SceneObject& object, bool parentActive, std::vector<SceneObject*>& turnedOn,
+                       std::vector<SceneObject*>& turnedOff);
+    void flushStarts();
+    void destroyTree(SceneObject& object);
+    void releaseObject(SceneObject& object);
+    void processSceneLoad();
+    void endOfFrame();
+    void unloadActiveScene();
+    bool buildScene(const std::string& name);
+
+    Time time_;
+    RoutineScheduler routines_;
+    ScheduledCalls scheduled_;
+    Resources resources_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Scene> activeScene_;
+    std::unique_ptr<Scene> keptScene_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // every live object, prototypes included
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> componentGraveyard_;
+    std::vector<Ref<SceneObject>> pendingDestroy_;
+    std::vector<Ref<Component>> pendingComponentDestroy_;
+    struct DelayedDestroy {
+        Ref<SceneObject> object;
+        double due;
+    };
+    std::vector<DelayedDestroy> delayedDestroy_;
+    std::vector<Ref<Component>> startQueue_;
+    ComponentList fixedList_, updateList_, lateList_;
+    std::shared_ptr<SceneLoad> pendingLoad_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<HostSystem>>> systems_;
+    Host* previous_ = nullptr;
+};
+
+}  // namespace engine

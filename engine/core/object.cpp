@@ -1,0 +1,282 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/host.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+// ---------------- Node ----------------
+
+const Mat4& Node::localToWorld() const {
+    if (dirty_) {
+        Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                     glm::scale(Mat4(1.f), localScale_);
+        world_ = parent_ ? parent_->localToWorld() * local : local;
+        dirty_ = false;
+    }
+    return world_;
+}
+
+Vec3 Node::position() const { return Vec3(localToWorld()[3]); }
+
+void Node::setPosition(const Vec3& world) {
+    if (parent_) setLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.f)));
+    else setLocalPosition(world);
+}
+
+Quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void Node::setRotation(const Quat& world) {
+    if (parent_) setLocalRotation(glm::normalize(glm::inverse(parent_->rotation()) * world));
+    else setLocalRotation(world);
+}
+
+void Node::setPositionAndRotation(const Vec3& world, const Quat& rotation) {
+    setPosition(world);
+    setRotation(rotation);
+}
+
+void Node::setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    markDirty();
+}
+
+void Node::setLocalRotation(const Quat& q) {
+    localRotation_ = q;
+    markDirty();
+}
+
+void Node::setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    markDirty();
+}
+
+Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+Vec3 Node::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.f)); }
+
+Vec3 Node::inverseTransformPoint(const Vec3& world) const {
+    return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.f));
+}
+
+void Node::markDirty() {
+    ++version_;
+    if (dirty_) {
+        // Every descendant is dirty already (a clean child implies a clean parent); bump versions.
+        for (Node* c : children_) c->markDirty();
+        return;
+    }
+    dirty_ = true;
+    for (Node* c : children_) c->markDirty();
+}
+
+int Node::siblingIndex() const {
+    if (!parent_) {
+        if (!object_->scene()) return 0;
+        auto& roots = object_->scene()->roots();
+        return int(std::find(roots.begin(), roots.end(), object_) - roots.begin());
+    }
+    auto& sib = parent_->children_;
+    return int(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+bool Node::isChildOf(const Node& ancestor) const {
+    for (const Node* n = parent_; n; n = n->parent_)
+        if (n == &ancestor) return true;
+    return false;
+}
+
+void Node::setParent(Node* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    if (parent && (parent == this || parent->isChildOf(*this))) {
+        log::error("node: cannot move '" + object_->name() + "' under its own descendant");
+        return;
+    }
+    Vec3 worldPos = position();
+    Quat worldRot = rotation();
+    Vec3 worldScale = lossyScale();
+    Scene* scene = object_->scene_;
+    if (parent_) {
+        std::erase(parent_->children_, this);
+    } else if (scene) {
+        std::erase(scene->roots_, object_);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else if (scene) {
+        scene->roots_.push_back(object_);
+    }
+    if (parent_ && parent_->object_->scene_ != scene) {
+        // A child lives in its parent's scene.
+        std::vector<Node*> stack{this};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            n->object_->scene_ = parent_->object_->scene_;
+            for (Node* c : n->children_) stack.push_back(c);
+        }
+    }
+    if (keepWorld) {
+        Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.f);
+        localScale_ = Vec3(parentScale.x != 0 ? worldScale.x / parentScale.x : worldScale.x,
+                           parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
+                           parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z);
+        markDirty();
+        setPosition(worldPos);
+        setRotation(worldRot);
+    } else {
+        markDirty();
+    }
+    if (object_->host_ && object_->scene_) {
+        bool parentActive = !parent_ || parent_->object_->activeInHierarchy_;
+        if (parentActive != object_->activeInHierarchy_ || (parentActive && object_->activeSelf_ != object_->activeInHierarchy_))
+            object_->host_->setObjectActive(*object_, object_->activeSelf_);
+    }
+}
+
+static bool parseSegment(std::string_view seg, std::string_view& name, int& index) {
+    index = 0;
+    name = seg;
+    if (!seg.empty() && seg.back() == ']') {
+        auto open = seg.rfind('[');
+        if (open == std::string_view::npos) return false;
+        auto digits = seg.substr(open + 1, seg.size() - open - 2);
+        auto r = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (r.ec != std::errc()) return false;
+        name = seg.substr(0, open);
+    }
+    return true;
+}
+
+Node* Node::find(std::string_view path) const {
+    const Node* at = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (seg.empty() || seg == ".") continue;
+        std::string_view name;
+        int index;
+        if (!parseSegment(seg, name, index)) return nullptr;
+        const Node* next = nullptr;
+        for (Node* c : at->children_)
+            if (c->object_->name() == name && index-- == 0) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        at = next;
+    }
+    return const_cast<Node*>(at);
+}
+
+// ---------------- Component ----------------
+
+Component::~Component() = default;
+
+const TypeInfo& Component::staticType() {
+    static const TypeInfo info = [] {
+        TypeInfo t;
+        t.name = "Component";
+        return t;
+    }();
+    return info;
+}
+
+Node& Component::node() const { return object_->node(); }
+Host& Component::host() const { return object_->host(); }
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    object_->host().setComponentEnabled(*this, enabled);
+}
+
+bool Component::isActiveAndEnabled() const { return !destroyed_ && enabled_ && object_->activeInHierarchy(); }
+
+bool Component::invoke(std::string_view operation) {
+    const OperationInfo* op = type().findOperation(operation);
+    if (!op) {
+        log::error(type().name + " on '" + object_->name() + "': no operation named '" + std::string(operation) + "'");
+        return false;
+    }
+    op->invoke(*this);
+    return true;
+}
+
+bool Component::schedule(std::string_view operation, float delay) {
+    const OperationInfo* op = type().findOperation(operation);
+    if (!op) {
+        log::error(type().name + " on '" + object_->name() + "': no operation named '" + std::string(operation) +
+                   "' to schedule");
+        return false;
+    }
+    if (destroyed_) return false;
+    host().scheduledCalls().add(handle_, op, host().time().time() + double(delay));
+    return true;
+}
+
+void Component::cancelScheduled(std::string_view operation) { host().scheduledCalls().cancel(handle_, operation); }
+
+bool Component::isScheduled(std::string_view operation) const {
+    return host().scheduledCalls().pending(handle_, operation);
+}
+
+void Component::cancelAllScheduled() { host().scheduledCalls().cancelAll(handle_); }
+
+RoutineHandle Component::startRoutine(Routine routine) {
+    if (destroyed_ || !object_->activeInHierarchy() || !object_->scene()) {
+        log::warn(type().name + " on '" + object_->name() + "': a routine cannot start while the object is inactive");
+        return {};
+    }
+    return host().routines().start(std::move(routine), handle_);
+}
+
+void Component::stopRoutine(RoutineHandle h) { host().routines().stop(h); }
+void Component::stopAllRoutines() { host().routines().stopAllOf(handle_); }
+
+// ---------------- SceneObject ----------------
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setActive(bool active) {
+    if (!host_) {
+        activeSelf_ = active;
+        return;
+    }
+    host_->setObjectActive(*this, active);
+}
+
+Component* SceneObject::getComponent(const TypeInfo& type) const {
+    for (auto& c : components_)
+        if (!c->destroyed_ && c->type().isA(type)) return c.get();
+    return nullptr;
+}
+
+Component* SceneObject::findInChildren(const TypeInfo& type, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_ && scene_) return nullptr;
+    if (Component* c = getComponent(type)) return c;
+    for (Node* child : node_.children_)
+        if (Component* c = child->object_->findInChildren(type, includeInactive)) return c;
+    return nullptr;
+}
+
+void SceneObject::collectInChildren(const TypeInfo& type, bool includeInactive, std::vector<Component*>& out) const {
+    if (!includeInactive && !activeInHierarchy_ && scene_) return;
+    for (auto& c : components_)
+        if (!c->destroyed_ && c->type().isA(type)) out.push_back(c.get());
+    for (Node* child : node_.children_) child->object_->collectInChildren(type, includeInactive, out);
+}
+
+Component* SceneObject::addComponent(const TypeInfo& type) {
+    if (!type.create) {
+        log::error("cannot add " + type.name + " to '" + name_ + "': the class is abstract");
+        return nullptr;
+    }
+    return host_->attachComponent(*this, type.create());
+}
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+// Content loaded by resource path under the content folder: text assets, object templates and
+// media assets. "Managers/AdsManager" is content/Managers/AdsManager.json.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+
+#include "engine/core/fields.h"
+
+namespace engine {
+
+class Host;
+
+class Resources {
+public:
+    explicit Resources(Host& host, std::string contentDir);
+    const std::string& contentDir() const { return contentDir_; }
+    // Full path of a resource file: the path itself if it names a file, else with ".json" or
+    // ".txt" appended. Empty when there is none. Paths that climb out of the content folder are
+    // refused.
+    std::string resolve(const std::string& resourcePath, const char* preferredExtension = ".json") const;
+    // A text asset, or nothing (logged) when missing.
+    std::optional<std::string> loadText(const std::string& resourcePath);
+    // The prototype of an object template, loaded once; nullptr (logged) when missing or broken.
+    // Prototypes sit outside every scene and never run; clone them with Host::clone.
+    SceneObject* loadTemplate(const std::string& resourcePath);
+    bool hasTemplate(const std::string& resourcePath) const;
+
+    // Media assets of type T, loaded once by `T::load(fullPath, resourcePath)`.
+    template <class T>
+    std::shared_ptr<T> asset(const std::string& resourcePath) {
+        auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
+        auto it = assets_.find(key);
+        if (it != assets_.end()) return std::static_pointer_cast<T>(it->second);
+        std::shared_ptr<T> loaded = T::load(*this, resourcePath);
+        assets_[key] = loaded;
+        return loaded;
+    }
+    // Drops cached templates and assets (tools that edit files on disk).
+    void clearCache();
+
+private:
+    Host& host_;
+    std::string contentDir_;
+    std::map<std::string, SceneObject*> templates_;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+};
+
+// A field naming an object template by resource path; saves as the path.
+class TemplateRef {
+public:
+    TemplateRef() = default;
+    TemplateRef(std::string path) : path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+    // The prototype, or nullptr when the field is empty or the template is missing.
+    SceneObject* get() const;
+    explicit operator bool() const { return !path_.empty() && get() != nullptr; }
+    friend bool operator==(const TemplateRef& a, const TemplateRef& b) { return a.path_ == b.path_; }
+
+private:
+    std::string path_;
+};
+
+template <>
+struct FieldCodec<TemplateRef> {
+    static void load(TemplateRef& v, const Json& j, LoadContext& ctx);
+    static Json save(const TemplateRef& v, SaveContext&) { return v.path().empty() ? Json(nullptr) : Json(v.path()); }
+    static void copy(TemplateRef& d, const TemplateRef& s, CloneContext&) { d = s; }
+};
+
+// A field naming a media asset of type T by resource path; saves as the path.
+template <class T>
+class AssetRef {
+public:
+    AssetRef() = default;
+    AssetRef(std::string path) : path_(std::move(path)) {}
+    explicit AssetRef(std::shared_ptr<T> asset) : asset_(std::move(asset)) {}
+    const std::string& path() const { return path_; }
+    T* get() const;
+    std::shared_ptr<T> shared() const {
+        get();
+        return asset_;
+    }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const AssetRef& a, const AssetRef& b) { return a.path_ == b.path_ && a.asset_ == b.asset_; }
+
+private:
+    std::string path_;
+    mutable std::shared_ptr<T> asset_;
+};
+
+Resources* currentResources();
+
+template <class T>
+T* AssetRef<T>::get() const {
+    if (!asset_ && !path_.empty())
+        if (Resources* r = currentResources()) asset_ = r->template asset<T>(path_);
+    return asset_.get();
+}
+
+template <class T>
+struct FieldCodec<AssetRef<T>> {
+    static void load(AssetRef<T>& v, const Json& j, LoadContext& ctx) {
+        if (j.is_null()) v = AssetRef<T>();
+        else if (j.is_string()) v = AssetRef<T>(j.get<std::string>());
+        else reportTypeMismatch(ctx, "an asset path", j);
+    }
+    static Json save(const AssetRef<T>& v, SaveContext&) {
+        return v.path().empty() ? Json(nullptr) : Json(v.path());
+    }
+    static void copy(AssetRef<T>& d, const AssetRef<T>& s, CloneContext&) { d = s; }
+};
+
+}  // namespace engine

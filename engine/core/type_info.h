@@ -1,0 +1,72 @@
+#pragma once
+// Run-time type descriptions of components: one table of serialised fields and named operations
+// per class, which serves template loading, cloning, saving, scheduled calls and bound handlers.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class LoadContext;
+class SaveContext;
+class CloneContext;
+using Json = nlohmann::json;
+
+// One serialised field of a component class.
+struct FieldInfo {
+    std::string name;
+    void (*load)(Component& self, const Json& value, LoadContext& ctx);
+    void (*save)(const Component& self, Json& out, SaveContext& ctx);
+    void (*copy)(Component& dst, const Component& src, CloneContext& ctx);
+};
+
+// A callable operation without arguments, addressed by its name.
+struct OperationInfo {
+    std::string name;
+    void (*invoke)(Component& self);
+};
+
+// Everything the host knows about one component class.
+struct TypeInfo {
+    std::string name;
+    const TypeInfo* base = nullptr;
+    Component* (*create)() = nullptr;  // null for abstract classes
+    std::vector<FieldInfo> fields;     // this class's own, base fields live in `base`
+    std::vector<OperationInfo> operations;
+    bool hasFixedUpdate = false;
+    bool hasUpdate = false;
+    bool hasLateUpdate = false;
+
+    bool isA(const TypeInfo& other) const {
+        for (const TypeInfo* t = this; t; t = t->base)
+            if (t == &other) return true;
+        return false;
+    }
+    // Looks in this class, then in its bases.
+    const OperationInfo* findOperation(std::string_view op) const;
+    const FieldInfo* findField(std::string_view field) const;
+    // Base fields first, in declared order.
+    std::vector<const FieldInfo*> allFields() const;
+};
+
+// Registry of component classes by name, for loading templates.
+class TypeRegistry {
+public:
+    static TypeRegistry& instance();
+    void add(const TypeInfo& type);
+    const TypeInfo* find(std::string_view name) const;
+    const std::vector<const TypeInfo*>& all() const { return types_; }
+
+private:
+    std::vector<const TypeInfo*> types_;
+};
+
+// Registers T (and makes sure its table is built). Call once per class at start-up.
+template <class T>
+void registerComponent() {
+    TypeRegistry::instance().add(T::staticType());
+}
+
+}  // namespace engine

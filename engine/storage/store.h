@@ -1,0 +1,36 @@
+#pragma once
+// The persistent key-value store of integers: one JSON file, store.json, in the data directory.
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace engine {
+
+class Store {
+public:
+    // Opens the store in `dataDir` (created when missing). A missing file reads as empty; a corrupt
+    // one reads as empty, is logged and kept aside as store.json.corrupt-N, and is never overwritten
+    // in place.
+    explicit Store(std::string dataDir);
+
+    // The value under `key`, or `fallback` when absent.
+    int32_t getInt(const std::string& key, int32_t fallback = 0) const;
+    bool has(const std::string& key) const;
+    // Sets the value and writes the file at once, atomically (temporary file, flush, rename), so
+    // an interrupted write leaves the previous file whole. Returns false (and logs) when the
+    // write failed; the value stays in memory.
+    bool setInt(const std::string& key, int32_t value);
+    void remove(const std::string& key);
+
+    const std::string& path() const { return path_; }
+    // The XDG data home for the game: $XDG_DATA_HOME/gatecrash or ~/.local/share/gatecrash.
+    static std::string defaultDataDir();
+
+private:
+    bool save();
+    std::string dir_;
+    std::string path_;
+    std::map<std::string, int32_t> values_;
+};
+
+}  // namespace engine
