@@ -1,5 +1,7 @@
 #include "engine/core/fields.h"
 
+#include <cmath>
+
 #include "engine/log/log.h"
 
 namespace engine {
@@ -35,7 +37,12 @@ void FieldCodec<Quat>::load(Quat& v, const Json& j, LoadContext& ctx) {
         for (auto& e : j)
             if (!e.is_number()) return reportTypeMismatch(ctx, "a rotation", j);
         if (j.size() == 3) v = fromEuler(Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
-        else v = glm::normalize(Quat(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>()));
+        else {
+            // Saved rotations are unit already; normalising them again would change their bits.
+            Quat q(j[3].get<float>(), j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+            float len = glm::length(q);
+            v = std::fabs(len - 1.f) > 1e-4f && len > 0.f ? q / len : q;
+        }
         return;
     }
     reportTypeMismatch(ctx, "a rotation ([x, y, z] degrees or [x, y, z, w])", j);
