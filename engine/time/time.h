@@ -24,6 +24,9 @@ public:
     void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
     uint64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
+    // How far the frame has run past the last fixed step, as a fraction of a step (for drawing
+    // fixed-step motion smoothly between the last two steps).
+    float fixedStepAlpha() const { return float(accumulator_ / double(fixedDeltaTime_)); }
     // Local date and time as "YYYY-MM-DD HH:MM:SS".
     static std::string localDateTime();
 
