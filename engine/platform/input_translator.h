@@ -1,0 +1,91 @@
+#pragma once
+// Turns raw SDL events into the little input the game reads: one primary
+// pointer (touch, left mouse button, or steering keys) plus a few toggles.
+// Kept apart from the window so it can be fed hand-made events in tests.
+
+#include <cstdint>
+
+union SDL_Event;
+
+namespace engine {
+
+// The single primary pointer, in drawable pixels with (0,0) at the top-left.
+struct PointerState {
+  bool held = false;
+  // Went down / up at least once since the last frame; a quick tap shows both
+  // with held false.
+  bool pressedThisFrame = false;
+  bool releasedThisFrame = false;
+  // Last known position; while only a steering key is held, x sits on the
+  // screen edge it points to (0 or screenWidth) and y on the vertical middle.
+  float x = 0.0f;
+  float y = 0.0f;
+  int screenWidth = 0;
+  int screenHeight = 0;
+};
+
+// Everything one frame of events produced.
+struct InputFrame {
+  PointerState pointer;
+  // True while the player paused (Escape) or the window lost focus, was
+  // minimised or sent to the background.
+  bool paused = false;
+  // Escape was pressed this frame.
+  bool pauseToggled = false;
+  // Sound muted (M toggles it).
+  bool muted = false;
+  bool muteToggled = false;
+  // F11 or Alt+Enter; the window acts on it.
+  bool fullscreenToggled = false;
+  // The drawable size changed this frame; pointer.screenWidth/Height hold it.
+  bool resized = false;
+  // The user asked to close the game.
+  bool quit = false;
+};
+
+class InputTranslator {
+ public:
+  // Drawable size in pixels and the factor from window coordinates (mouse
+  // events) to pixels, which differs on high-density screens.
+  void setScreenSize(int pixelWidth, int pixelHeight, float windowToPixelX = 1.0f,
+                     float windowToPixelY = 1.0f);
+
+  // Starts a new frame: clears the this-frame flags, keeps held state.
+  void beginFrame();
+
+  // Applies one event; events the game does not use are ignored.
+  void handle(const SDL_Event& event);
+
+  // The state after the events handled since beginFrame().
+  const InputFrame& frame() const { return frame_; }
+
+  // Sets the player's pause (for a pause button); focus pauses still apply.
+  void setPaused(bool paused);
+  void setMuted(bool muted);
+
+ private:
+  enum class Key : std::uint8_t { None, Left, Right };
+
+  void update();
+  void releaseAll();
+
+  InputFrame frame_;
+  float windowToPixelX_ = 1.0f;
+  float windowToPixelY_ = 1.0f;
+
+  bool touchHeld_ = false;
+  std::int64_t touchFinger_ = 0;
+  float touchX_ = 0.0f, touchY_ = 0.0f;
+  bool mouseHeld_ = false;
+  float mouseX_ = 0.0f, mouseY_ = 0.0f;
+  bool leftKey_ = false;
+  bool rightKey_ = false;
+  Key lastKey_ = Key::None;
+
+  bool userPaused_ = false;
+  bool focusLost_ = false;
+  bool minimised_ = false;
+  bool background_ = false;
+};
+
+}  // namespace engine
