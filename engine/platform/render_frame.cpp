@@ -6,19 +6,6 @@
 
 namespace engine {
 
-glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
-  const glm::vec3 z = glm::normalize(forward);
-  glm::vec3 x = glm::cross(up, z);
-  if (glm::dot(x, x) < 1e-12f) {
-    // Looking straight along `up`: any sideways axis will do, pick a stable one.
-    x = glm::cross(glm::vec3(0.0f, 0.0f, 1.0f), z);
-    if (glm::dot(x, x) < 1e-12f) x = glm::vec3(1.0f, 0.0f, 0.0f);
-  }
-  x = glm::normalize(x);
-  const glm::vec3 y = glm::cross(z, x);
-  return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
-}
-
 glm::mat4 viewMatrix(const FrameDescription& frame) {
   // The game's camera looks along its +z; GL's view space looks along -z, so the
   // last step mirrors z. That mirror is why the renderer treats clockwise

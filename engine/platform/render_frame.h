@@ -4,7 +4,7 @@
 //
 // World convention: +x right, +y up, +z forward. A camera with the identity
 // rotation looks along +z with +x on the right of the screen and +y at the top
-// (the same "look rotation" the game uses for its car and zombies).
+// (the same convention as lookRotation in engine/core/maths.h).
 // Units are world units; UI coordinates are screen pixels with (0,0) at the
 // top-left corner and y growing downwards.
 
@@ -129,10 +129,6 @@ struct FrameDescription {
   std::vector<LabelItem> labels;
   std::vector<UiItem> ui;
 };
-
-// Rotation whose +z points along `forward` and whose +y leans towards `up`.
-// `forward` must be non-zero and not parallel to `up`.
-glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = {0.0f, 1.0f, 0.0f});
 
 // World-to-view matrix for the frame's camera, in GL's view space (looking -z).
 glm::mat4 viewMatrix(const FrameDescription& frame);

@@ -1,5 +1,7 @@
 #include "engine/platform/instance_batcher.h"
 
+#include "engine/core/maths.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,5 +1,7 @@
 #include "engine/platform/render_frame.h"
 
+#include "engine/core/maths.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,26 +13,6 @@ void expectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-4f)
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
   EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-TEST(LookRotation, MapsPlusZToForwardAndKeepsUpUpward) {
-  const glm::vec3 forwards[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0.3f, -0.4f, 1.0f}, {-2, 1, 0.5f}};
-  for (const auto& f : forwards) {
-    SCOPED_TRACE(testing::Message() << f.x << "," << f.y << "," << f.z);
-    const glm::quat q = lookRotation(f);
-    expectNear(q * glm::vec3(0, 0, 1), glm::normalize(f));
-    const glm::vec3 up = q * glm::vec3(0, 1, 0);
-    EXPECT_GT(up.y, 0.0f);
-    EXPECT_NEAR(glm::dot(up, glm::normalize(f)), 0.0f, 1e-4f);
-    // +x is the right hand when +z is forward and +y up.
-    expectNear(q * glm::vec3(1, 0, 0), glm::normalize(glm::cross(glm::vec3(0, 1, 0), glm::normalize(f))));
-  }
-}
-
-TEST(LookRotation, LookingStraightUpStillGivesAFiniteRotation) {
-  const glm::quat q = lookRotation({0, 1, 0});
-  expectNear(q * glm::vec3(0, 0, 1), {0, 1, 0});
-  EXPECT_FALSE(glm::any(glm::isnan(glm::vec4(q.x, q.y, q.z, q.w))));
 }
 
 TEST(WorldToScreen, IdentityCameraShowsPlusXRightAndPlusYUp) {

@@ -1,5 +1,6 @@
 #include "engine/platform/renderer.h"
 
+#include "engine/core/maths.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/window.h"
 

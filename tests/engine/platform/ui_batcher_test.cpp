@@ -1,5 +1,7 @@
 #include "engine/platform/ui_batcher.h"
 
+#include "engine/core/maths.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
