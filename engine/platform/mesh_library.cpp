@@ -15,9 +15,9 @@ namespace {
 
 // Low enough to keep 300 ten-limb crowds cheap on a software rasteriser, high
 // enough that round limbs do not look faceted at phone sizes.
-constexpr int kSegments = 16;
-constexpr int kSphereRings = 12;
-constexpr int kCapRings = 6;
+constexpr int kSegments = 12;
+constexpr int kSphereRings = 8;
+constexpr int kCapRings = 4;
 
 std::uint32_t addVertex(MeshData& mesh, const glm::vec3& p, const glm::vec3& n, const glm::vec2& uv) {
   mesh.vertices.push_back({p, n, uv, glm::vec4(1.0f)});

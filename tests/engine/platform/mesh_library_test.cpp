@@ -14,20 +14,21 @@ struct ShapeCase {
   const char* name;
   glm::vec3 min;
   glm::vec3 max;
-  // Enclosed volume for closed shapes (0: an open sheet). Faceting makes round
-  // shapes a little smaller than the ideal.
+  // Enclosed volume for closed shapes (0: an open sheet), and how far below it
+  // the faceted surface may fall (round shapes are low-poly on purpose).
   float volume;
+  float tolerance;
 };
 
 const ShapeCase kShapes[] = {
-    {MeshKind::Box, "Box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f},
-    {MeshKind::Sphere, "Sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5236f},
-    {MeshKind::Cylinder, "Cylinder", {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 1.5708f},
-    {MeshKind::Capsule, "Capsule", {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 1.3090f},
-    {MeshKind::Plane, "Plane", {-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}, 0.0f},
-    {MeshKind::Quad, "Quad", {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, 0.0f},
-    {MeshKind::Cone, "Cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.2618f},
-    {MeshKind::Wedge, "Wedge", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5f},
+    {MeshKind::Box, "Box", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, 0.001f},
+    {MeshKind::Sphere, "Sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5236f, 0.12f},
+    {MeshKind::Cylinder, "Cylinder", {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 1.5708f, 0.06f},
+    {MeshKind::Capsule, "Capsule", {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 1.3090f, 0.10f},
+    {MeshKind::Plane, "Plane", {-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}, 0.0f, 0.0f},
+    {MeshKind::Quad, "Quad", {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, 0.0f, 0.0f},
+    {MeshKind::Cone, "Cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.2618f, 0.06f},
+    {MeshKind::Wedge, "Wedge", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5f, 0.001f},
 };
 
 class UnitMesh : public testing::TestWithParam<ShapeCase> {};
@@ -80,7 +81,8 @@ TEST_P(UnitMesh, TrianglesWindOutwards) {
   // A positive enclosed volume of the right size means the surface is closed
   // and wound the same way everywhere, with the documented dimensions.
   if (GetParam().volume > 0.0f) {
-    EXPECT_NEAR(volume, GetParam().volume, GetParam().volume * 0.06);
+    EXPECT_LE(volume, GetParam().volume * 1.001);
+    EXPECT_GE(volume, GetParam().volume * (1.0 - GetParam().tolerance));
   }
 }
 
