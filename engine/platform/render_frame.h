@@ -42,7 +42,8 @@ struct MeshRef {
 // drawn together in one instanced call, so per-item state is only what is here.
 struct DrawItem {
   MeshRef mesh;
-  // World transform. Normals assume translate * rotate * scale (no shear).
+  // World transform. Normals assume translate * rotate * scale (no shear); a
+  // negative scale turns the mesh inside out, so its faces get culled.
   glm::mat4 model{1.0f};
   // Multiplies the mesh's vertex colour and texture; alpha < 1 draws blended.
   glm::vec4 colour{1.0f};

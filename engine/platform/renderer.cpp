@@ -410,14 +410,14 @@ struct Renderer::Impl final : AssetSlots, UiSprites {
   std::uint32_t textureSlot(const std::string& path) override { return texture(path, false); }
   std::uint32_t spriteSlot(const std::string& path) override { return texture(path, true); }
 
-  void makeQuadVao(GLuint& vao, std::initializer_list<std::pair<GLuint, GLint>> instanceAttributes) {
+  // A four-corner strip whose listed attributes step once per instance.
+  void makeQuadVao(GLuint& vao, std::initializer_list<GLuint> instanceAttributes) {
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    for (auto [location, size] : instanceAttributes) {
-      (void)size;
+    for (GLuint location : instanceAttributes) {
       glEnableVertexAttribArray(location);
       glVertexAttribDivisor(location, 1);
     }
@@ -486,8 +486,8 @@ bool Renderer::Impl::init() {
   glGenBuffers(1, &cornerBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-  makeQuadVao(shadowVao, {{4, 4}});
-  makeQuadVao(particleVao, {{4, 4}, {5, 4}});
+  makeQuadVao(shadowVao, {4});
+  makeQuadVao(particleVao, {4, 5});
 
   glGenVertexArrays(1, &uiVao);
   glBindVertexArray(uiVao);
@@ -748,6 +748,17 @@ void Renderer::setViewportSize(int width, int height) {
 RenderStats Renderer::renderFrame(const FrameDescription& frame) {
   if (!impl_->ready) return {};
   return impl_->render(frame);
+}
+
+void Renderer::preload(const FrameDescription& frame) {
+  if (!impl_->ready) return;
+  for (const auto& d : frame.draws) {
+    impl_->meshSlot(d.mesh);
+    if (!d.texture.empty()) impl_->textureSlot(d.texture);
+  }
+  for (const auto& u : frame.ui) {
+    if (u.kind == UiItem::Kind::Image && !u.sprite.empty()) impl_->spriteSlot(u.sprite);
+  }
 }
 
 float Renderer::textWidth(std::string_view text, float pixels, bool bold) const {

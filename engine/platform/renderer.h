@@ -59,6 +59,10 @@ class Renderer {
   // one is logged once and drawn plain.
   RenderStats renderFrame(const FrameDescription& frame);
 
+  // Loads every mesh file, texture and sprite the frame names without drawing,
+  // so a loading screen takes the disk time instead of the first game frame.
+  void preload(const FrameDescription& frame);
+
   // Width in pixels of one line of UI text, for laying out buttons.
   float textWidth(std::string_view text, float pixels, bool bold = false) const;
 

@@ -251,6 +251,22 @@ TEST_F(RendererTest, MissingFilesDrawPlainAndAreReportedOnce) {
   EXPECT_EQ(missing[before], "Textures/does-not-exist.png");
 }
 
+TEST_F(RendererTest, PreloadTakesTheMissesBeforeTheFirstFrame) {
+  FrameDescription f = roadScene();
+  DrawItem box = draw(MeshKind::Box, {0, 1, 10}, glm::vec3(1), {1, 1, 1, 1});
+  box.texture = "Textures/preload-missing.png";
+  f.draws.push_back(box);
+  UiItem panel;
+  panel.kind = UiItem::Kind::Image;
+  panel.sprite = "UI/preload-missing.png";
+  f.ui = {panel};
+  const std::size_t before = renderer_->missingAssets().size();
+  renderer_->preload(f);
+  EXPECT_EQ(renderer_->missingAssets().size(), before + 2);
+  render(f);
+  EXPECT_EQ(renderer_->missingAssets().size(), before + 2) << "nothing new to load while playing";
+}
+
 TEST_F(RendererTest, UiBarsImagesAndAlpha) {
   // A 4x4 sprite: top half red, bottom half blue, right column half transparent.
   RgbaImage sprite;
