@@ -1,4 +1,5 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/zombies/ZombieController.h"
 
-void registerZombiesComponents() {}
+void registerZombiesComponents() { engine::registerComponent<ZombieController>(); }
