@@ -5,6 +5,10 @@
 #include "engine/time/routine.h"
 #include "game/foundation/utils.h"
 
+namespace engine {
+class Store;
+}
+
 class SoundManager;
 
 class Overlord : public engine::Component {
@@ -30,6 +34,9 @@ public:
     int GetShowLevel() const;
     // Stores the counter under "ShowLevel".
     void SaveShowLevel(int showLevel);
+    // The same counter in a given store, for a play scene started without a director.
+    static int ReadShowLevel(engine::Store& store);
+    static void WriteShowLevel(engine::Store& store, int showLevel);
 
 protected:
     void onCreate() override;

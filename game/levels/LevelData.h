@@ -10,8 +10,9 @@ struct LevelData {
     std::vector<LevelInfo> levelInfo;
 
     // Parses catalogue JSON ({"levelInfo": [{"level": 1, "roadMapId": [1, 2]}, ...]}); members are
-    // matched by name and unknown ones ignored. Entries that are not usable are dropped. Returns
-    // false with a readable reason in `error` when the text is not a catalogue at all; `out` then
-    // holds whatever entries were usable (none for unreadable JSON).
+    // matched by name, unknown ones are ignored and missing ones keep their defaults. Returns
+    // false with every problem described in `error` when anything was unusable: unreadable JSON
+    // or no "levelInfo" array (no entries), an entry of the wrong shape (dropped) or an id that
+    // is not an integer (dropped from its entry). `out` holds every usable entry either way.
     static bool Parse(const std::string& text, LevelData& out, std::string& error);
 };

@@ -1,0 +1,58 @@
+#include "game/foundation/Overlord.h"
+
+#include "engine/core/host.h"
+#include "engine/log/log.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/sound/SoundManager.h"
+
+using Korvath::Vehicle::Utils::SceneType;
+
+engine::Ref<Overlord> Overlord::_Instance;
+
+namespace {
+const char* const kShowLevelKey = "ShowLevel";
+const char* const kGamePlayScene = "2.GamePlayScene";
+}  // namespace
+
+void Overlord::describe(engine::TypeBuilder<Self>& t) {
+    SERIALIZED(_SceneType);
+    SERIALIZED(_SoundManager);
+    OPERATION(LoadGamePlayScene);
+    OPERATION(DoAllowContact);
+}
+
+void Overlord::onCreate() {
+    if (_Instance) {
+        host().destroyImmediate(&object());
+        return;
+    }
+    _Instance = engine::Ref<Overlord>(this);
+    host().keepAcrossScenes(&object());
+}
+
+void Overlord::start() { _SceneType = SceneType::LoadingScene; }
+
+void Overlord::LoadGamePlayScene() {
+    if (_SceneType == SceneType::GamePlayScene) return;
+    _SceneType = SceneType::GamePlayScene;
+    startRoutine(GoToGamePlayScene());
+}
+
+engine::Routine Overlord::GoToGamePlayScene() {
+    auto load = host().loadSceneAsync(kGamePlayScene);
+    while (!load->done) co_await engine::NextFrame{};
+    // The host has logged why; there is no other scene to go to, so the player stays here.
+    if (load->failed) engine::log::error("Overlord: the play scene \"" + std::string(kGamePlayScene) + "\" did not load");
+}
+
+void Overlord::DoAllowContact() {
+    if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_AllowContact = true;
+}
+
+int Overlord::GetShowLevel() const { return ReadShowLevel(host().store()); }
+
+void Overlord::SaveShowLevel(int showLevel) { WriteShowLevel(host().store(), showLevel); }
+
+int Overlord::ReadShowLevel(engine::Store& store) { return store.getInt(kShowLevelKey, 1); }
+
+void Overlord::WriteShowLevel(engine::Store& store, int showLevel) { store.setInt(kShowLevelKey, showLevel); }
