@@ -1,4 +1,11 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/gates/GateController.h"
+#include "game/gates/ItemController.h"
+#include "game/gates/UIWorldObjInfo.h"
 
-void registerGatesComponents() {}
+void registerGatesComponents() {
+    engine::registerComponent<GateController>();
+    engine::registerComponent<UIWorldObjInfo>();
+    engine::registerComponent<ItemController>();
+}

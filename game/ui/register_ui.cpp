@@ -1,4 +1,11 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/ui/GamePlayUIManager.h"
+#include "game/ui/UIFillBar.h"
+#include "game/ui/UIWarning.h"
 
-void registerUiComponents() {}
+void registerUiComponents() {
+    engine::registerComponent<UIFillBar>();
+    engine::registerComponent<UIWarning>();
+    engine::registerComponent<GamePlayUIManager>();
+}
