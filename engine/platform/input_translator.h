@@ -5,24 +5,14 @@
 
 #include <cstdint>
 
+#include "engine/media/input.h"
+
 union SDL_Event;
 
 namespace engine {
 
-// The single primary pointer, in drawable pixels with (0,0) at the top-left.
-struct PointerState {
-  bool held = false;
-  // Went down / up at least once since the last frame; a quick tap shows both
-  // with held false.
-  bool pressedThisFrame = false;
-  bool releasedThisFrame = false;
-  // Last known position; while only a steering key is held, x sits on the
-  // screen edge it points to (0 or screenWidth) and y on the vertical middle.
-  float x = 0.0f;
-  float y = 0.0f;
-  int screenWidth = 0;
-  int screenHeight = 0;
-};
+// The primary pointer the translator fills is the engine's one pointer type
+// (engine/media/input.h): x on the screen edge while only a steering key is held.
 
 // Everything one frame of events produced.
 struct InputFrame {

@@ -1,0 +1,179 @@
+#include "engine/platform/scene_view.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/media/input.h"
+#include "engine/media/particles.h"
+#include "engine/media/render.h"
+#include "engine/media/ui.h"
+
+namespace engine {
+namespace {
+
+uint64_t keyOf(const Node& n) {
+    Handle h = n.object().handle();
+    return (uint64_t(h.index) << 32) | h.generation;
+}
+
+glm::vec4 toVec(const Colour& c) { return {c.r, c.g, c.b, c.a}; }
+
+bool meshKindOf(const std::string& name, MeshKind& kind) {
+    static const std::pair<const char*, MeshKind> kinds[] = {
+        {"Box", MeshKind::Box},   {"Sphere", MeshKind::Sphere}, {"Cylinder", MeshKind::Cylinder},
+        {"Capsule", MeshKind::Capsule}, {"Plane", MeshKind::Plane}, {"Quad", MeshKind::Quad},
+        {"Cone", MeshKind::Cone}, {"Wedge", MeshKind::Wedge}};
+    for (auto& [n, k] : kinds)
+        if (name == n) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+// One blob per model: a renderer under another shadow-casting renderer adds none of its own.
+bool castsOwnShadow(const MeshRenderer& r) {
+    if (!r.castShadows()) return false;
+    for (const Node* n = r.node().parent(); n; n = n->parent())
+        for (auto* other : n->object().getComponents<MeshRenderer>())
+            if (other->enabled() && other->castShadows()) return false;
+    return true;
+}
+
+Mat4 compose(const Vec3& p, const Quat& q, const Vec3& s) {
+    return glm::translate(Mat4(1.f), p) * glm::mat4_cast(q) * glm::scale(Mat4(1.f), s);
+}
+
+}  // namespace
+
+void SceneView::fixedStep() {
+    ++step_;
+    host_.forEachActiveObject([&](SceneObject& o) {
+        if (!o.getComponent<MeshRenderer>() && !o.getComponent<SpriteRenderer>()) return;
+        const Node& n = o.node();
+        auto [it, fresh] = tracks_.try_emplace(keyOf(n));
+        Track& t = it->second;
+        Vec3 p = n.position();
+        Quat q = n.rotation();
+        Vec3 s = n.lossyScale();
+        if (fresh || t.step + 1 != step_) {
+            t.prevPosition = p;
+            t.prevRotation = q;
+            t.prevScale = s;
+        } else {
+            t.prevPosition = t.position;
+            t.prevRotation = t.rotation;
+            t.prevScale = t.scale;
+        }
+        t.position = p;
+        t.rotation = q;
+        t.scale = s;
+        t.version = n.version();
+        t.step = step_;
+    });
+    // Forget nodes that were not seen for a while (destroyed or switched off).
+    if (step_ % 64 == 0) std::erase_if(tracks_, [&](auto& kv) { return kv.second.step + 2 < step_; });
+}
+
+Mat4 SceneView::placement(const Node& n, float alpha) {
+    if (interpolate_) {
+        auto it = tracks_.find(keyOf(n));
+        // A node moved outside the fixed step (or never recorded) is drawn where it is.
+        if (it != tracks_.end() && it->second.step == step_ && it->second.version == n.version()) {
+            const Track& t = it->second;
+            return interpolatePose(t.prevPosition, t.prevRotation, t.prevScale, t.position, t.rotation, t.scale, alpha);
+        }
+    }
+    return compose(n.position(), n.rotation(), n.lossyScale());
+}
+
+FrameDescription SceneView::build(int width, int height) {
+    FrameDescription f;
+    float alpha = host_.time().fixedStepAlpha();
+    if (Camera* cam = Camera::main()) {
+        Mat4 m = placement(cam->node(), alpha);
+        f.cameraPosition = Vec3(m[3]);
+        f.cameraRotation = glm::normalize(glm::quat_cast(glm::mat3(glm::normalize(Vec3(m[0])), glm::normalize(Vec3(m[1])),
+                                                                   glm::normalize(Vec3(m[2])))));
+        f.fovYDegrees = cam->fieldOfView();
+        f.nearPlane = cam->nearPlane();
+        f.farPlane = cam->farPlane();
+        f.clearColour = toVec(cam->clearColour());
+        f.fogStart = cam->farPlane() * 0.55f;
+        f.fogEnd = cam->farPlane();
+    }
+    if (DirectionalLight* light = DirectionalLight::main()) {
+        f.lightDirection = light->direction();
+        f.lightColour = Vec3(toVec(light->colour())) * light->intensity();
+        f.ambient = Vec3(toVec(light->ambientColour()));
+    }
+    host_.forEachActiveObject([&](SceneObject& o) {
+        for (auto& c : o.components()) {
+            if (c->destroyed() || !c->enabled()) continue;
+            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
+                DrawItem d;
+                if (!meshKindOf(r->mesh(), d.mesh.kind)) d.mesh.file = r->mesh();
+                d.model = placement(o.node(), alpha);
+                const Material& m = r->material();
+                d.colour = toVec(m.colour);
+                d.texture = m.texture;
+                d.uvOffset = m.offsets.empty() ? Vec2(0.f) : m.offsets.front().offset;
+                d.unlit = m.unlit;
+                d.castShadow = castsOwnShadow(*r);
+                f.draws.push_back(std::move(d));
+            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) {
+                DrawItem d;
+                d.mesh.kind = MeshKind::Quad;
+                d.model = placement(o.node(), alpha);
+                d.colour = toVec(s->colour());
+                d.texture = s->sprite();
+                d.unlit = true;
+                f.draws.push_back(std::move(d));
+            } else if (auto* p = dynamic_cast<ParticleEffect*>(c.get())) {
+                for (const Particle& q : p->particles())
+                    f.particles.push_back({q.position, q.size, toVec(q.colour)});
+            }
+        }
+    });
+    for (const UiDrawItem& u : collectUi(host_)) {
+        if (u.worldSpace) {
+            if (u.kind == UiDrawItem::Kind::Text) {
+                f.labels.push_back({u.worldPosition, u.text, u.fontPixels, toVec(u.colour), u.bold});
+            } else {
+                // A world-space panel or bar: a quad facing the camera, filled from its left edge.
+                float fill = u.fillMethod == FillMethod::Horizontal ? u.fillAmount : 1.f;
+                Vec3 size(u.rect.width * u.worldScale, u.rect.height * u.worldScale, 1.f);
+                Vec3 right = f.cameraRotation * Vec3(1, 0, 0);
+                Vec3 centre = u.worldPosition + right * (size.x * (fill - 1.f) * 0.5f);
+                DrawItem d;
+                d.mesh.kind = MeshKind::Quad;
+                d.model = compose(centre, f.cameraRotation, Vec3(size.x * fill, size.y, 1.f));
+                d.colour = toVec(u.colour);
+                d.texture = u.sprite;
+                d.unlit = true;
+                if (fill > 0.f) f.draws.push_back(std::move(d));
+            }
+            continue;
+        }
+        UiItem i;
+        i.kind = u.kind == UiDrawItem::Kind::Text ? UiItem::Kind::Text
+                 : u.kind == UiDrawItem::Kind::Image ? UiItem::Kind::Image
+                                                     : UiItem::Kind::Rect;
+        i.min = u.rect.min();
+        i.max = u.rect.max();
+        i.colour = toVec(u.colour);
+        i.sprite = u.sprite;
+        i.fill = u.fillMethod == FillMethod::None ? 1.f : u.fillAmount;
+        i.text = u.text;
+        i.fontPixels = u.fontPixels;
+        i.align = u.alignment == TextAlignment::Left ? TextAlign::Left
+                  : u.alignment == TextAlignment::Right ? TextAlign::Right
+                                                        : TextAlign::Centre;
+        i.bold = u.bold;
+        f.ui.push_back(std::move(i));
+    }
+    (void)width;
+    (void)height;
+    return f;
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// Turns the host's scene into the renderer's frame description: the main camera and light, every
+// mesh and sprite renderer, particles, world-space labels and the screen-space UI. Nodes moved in
+// the fixed step are drawn between their last two fixed-step placements, so motion is smooth at
+// any frame rate; game logic never sees the blended placement.
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/core/host.h"
+#include "engine/platform/render_frame.h"
+
+namespace engine {
+
+class SceneView : public HostSystem {
+public:
+    explicit SceneView(Host& host) : host_(host) {}
+    // Records the placement of every drawn node after each fixed step (add this system after the
+    // physics system, so that bodies moved by physics are recorded where physics left them).
+    void fixedStep() override;
+    // The frame to draw now, for a screen of width x height pixels.
+    FrameDescription build(int width, int height);
+    // Turn blending between fixed steps off (screenshots of exact fixed-step states).
+    void setInterpolate(bool on) { interpolate_ = on; }
+
+private:
+    struct Track {
+        Vec3 prevPosition, position;
+        Quat prevRotation, rotation;
+        Vec3 prevScale, scale;
+        uint32_t version = 0;
+        uint64_t step = 0;
+    };
+    Mat4 placement(const Node& node, float alpha);
+    Host& host_;
+    std::unordered_map<uint64_t, Track> tracks_;
+    uint64_t step_ = 0;
+    bool interpolate_ = true;
+};
+
+}  // namespace engine
