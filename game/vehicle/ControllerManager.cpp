@@ -1,0 +1,46 @@
+#include "game/vehicle/ControllerManager.h"
+
+#include <algorithm>
+
+#include "engine/core/host.h"
+#include "engine/media/input.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
+
+engine::Ref<ControllerManager> ControllerManager::_Instance;
+
+void ControllerManager::onCreate() {
+    if (_Instance) {
+        host().destroyImmediate(&object());
+        return;
+    }
+    _Instance = engine::Ref<ControllerManager>(this);
+}
+
+void ControllerManager::start() { _WaitingFirstContact = false; }
+
+void ControllerManager::update() {
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    const bool allow = gm && gm->AllowContact();
+    if (_RequireFirstContact) {
+        if (!allow) return;
+        // Re-armed every frame, so every frame with the finger down releases the car.
+        _WaitingFirstContact = true;
+    }
+    const auto& pointer = engine::pointer();
+    if (pointer.held) {
+        if (allow && _WaitingFirstContact) {
+            _WaitingFirstContact = false;
+            if (CarBehavior* car = gm->MainCar()) car->_ForceStop = false;
+        }
+        const int half = int(pointer.screenWidth) / 2;
+        // A zero-width screen (no window yet) cannot steer.
+        _Rate = half != 0 ? (float(pointer.x) - float(half)) / float(half) : 0.f;
+        if (_Guidance) {
+            engine::Vec3 p = _Guidance->position();
+            p.x = std::clamp(p.x + 60.f * _Rate * host().time().deltaTime(), -10.f, 10.f);
+            _Guidance->setPosition(p);
+        }
+    }
+    if (pointer.releasedThisFrame) _Rate = 0.f;
+}
