@@ -5,8 +5,9 @@
 //
 // Events: an event calls the named operation on every component of the animated object that
 // declares it, once each time playback passes its time (every loop of a looping clip). Only the
-// state or clip being faded in (or playing alone) fires events; operations run during sampling
-// and may change the animator (setTrigger, play), which takes effect on the next frame.
+// state or clip being faded in (or playing alone) fires events. Operations run during the step,
+// before the pose is written; they may set triggers (taken on the next step), switch states
+// (the new state is posed at once, its events start on the next step) or destroy the object.
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,6 +159,7 @@ public:
 
 protected:
     void onEnable() override;
+    void onDisable() override;
 
 private:
     struct Playing {
@@ -168,11 +170,14 @@ private:
         Playing current, previous;
         float fade = 0.f, fadeLength = 0.f;  // previous fades out while fade < fadeLength
         bool started = false;
+        bool fresh = true;  // events at the entry time still due
     };
-    friend struct AnimatorAccess;
     void ensureRuns();
     int findState(int layer, const std::string& name) const;
+    const AnimationClip* clipOf(int layer, int state) const;
+    bool loops(int layer, int state) const;
     void enter(int layer, int state, float time, float fadeSeconds);
+    void takeTransitions(int layer);
 
     std::vector<AnimationClip> clips_;
     std::vector<AnimatorLayer> layers_;
@@ -180,6 +185,7 @@ private:
 
     std::vector<LayerRun> runs_;
     std::vector<std::string> triggers_;
+    std::vector<std::pair<std::string, Ref<Node>>> nodes_;
 };
 
 // Plays named clips directly. Each clip plays on a layer (0 by default); playing a clip stops
@@ -214,6 +220,7 @@ public:
 
 protected:
     void onEnable() override;
+    void onDisable() override;
 
 private:
     struct ClipRun {
@@ -223,6 +230,7 @@ private:
         float target = 0.f;     // weight it fades toward
         float fadeRate = 0.f;   // weight per second
         int layer = 0;
+        bool fresh = true;      // events at the start time still due
     };
     int findIndex(const std::string& name) const;
     void ensureRuns();
@@ -232,6 +240,7 @@ private:
     bool playOnEnable_ = true;
 
     std::vector<ClipRun> runs_;
+    std::vector<std::pair<std::string, Ref<Node>>> nodes_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/media/media.h"
 
+#include "engine/media/enabled_list.h"
+
 namespace engine {
 void registerMediaComponents() {
     registerComponent<MeshRenderer>();
@@ -17,7 +19,23 @@ void registerMediaComponents() {
     registerComponent<Animator>();
     registerComponent<ClipPlayer>();
 }
-void MediaSystem::afterUpdate() {}
+void MediaSystem::afterUpdate() {
+    using media_detail::EnabledList;
+    float dt = host_.time().deltaTime();
+    // Snapshots: a clip event may destroy or enable other components while we go.
+    for (Animator* a : EnabledList<Animator>::of(host_)) {
+        Ref<Animator> ref(a);
+        if (ref && a->isActiveAndEnabled()) a->step(dt);
+    }
+    for (ClipPlayer* p : EnabledList<ClipPlayer>::of(host_)) {
+        Ref<ClipPlayer> ref(p);
+        if (ref && p->isActiveAndEnabled()) p->step(dt);
+    }
+    for (ParticleEffect* e : EnabledList<ParticleEffect>::of(host_)) {
+        Ref<ParticleEffect> ref(e);
+        if (ref && e->isActiveAndEnabled()) e->step(dt);
+    }
+}
 void MediaSystem::endOfFrame() { beginInputFrame(); }
 void installMedia(Host& host) {
     if (!host.system<UiSystem>()) host.addSystem<UiSystem>(host);

@@ -4,6 +4,7 @@
 
 #include "engine/core/host.h"
 #include "engine/log/log.h"
+#include "engine/media/enabled_list.h"
 
 namespace engine {
 
@@ -40,38 +41,11 @@ void MeshRenderer::setTextureOffset(const std::string& property, Vec2 offset) {
 
 Vec2 MeshRenderer::textureOffset(const std::string& property) const { return material_.textureOffset(property); }
 
-namespace {
-// Enabled components of one kind, oldest first; each host picks its own.
-template <class T>
-std::vector<Ref<T>>& enabledList() {
-    static std::vector<Ref<T>> list;
-    return list;
-}
+using media_detail::EnabledList;
 
-template <class T>
-void addEnabled(T* c) {
-    auto& list = enabledList<T>();
-    std::erase_if(list, [](const Ref<T>& r) { return !r; });
-    list.push_back(Ref<T>(c));
-}
-
-template <class T>
-void removeEnabled(T* c) {
-    std::erase_if(enabledList<T>(), [c](const Ref<T>& r) { return !r || r.get() == c; });
-}
-
-template <class T>
-T* firstEnabled() {
-    Host* host = Host::currentOrNull();
-    for (auto& r : enabledList<T>())
-        if (T* c = r.get(); c && &c->host() == host && c->isActiveAndEnabled()) return c;
-    return nullptr;
-}
-}  // namespace
-
-Camera* Camera::main() { return firstEnabled<Camera>(); }
-void Camera::onEnable() { addEnabled(this); }
-void Camera::onDisable() { removeEnabled(this); }
+Camera* Camera::main() { return EnabledList<Camera>::first(Host::currentOrNull()); }
+void Camera::onEnable() { EnabledList<Camera>::add(this); }
+void Camera::onDisable() { EnabledList<Camera>::remove(this); }
 
 void Camera::setClipPlanes(float nearPlane, float farPlane) {
     if (nearPlane <= 0.f || farPlane <= nearPlane) {
@@ -94,8 +68,8 @@ bool Camera::worldToScreen(const Vec3& world, int width, int height, Vec2& pixel
     return true;
 }
 
-DirectionalLight* DirectionalLight::main() { return firstEnabled<DirectionalLight>(); }
-void DirectionalLight::onEnable() { addEnabled(this); }
-void DirectionalLight::onDisable() { removeEnabled(this); }
+DirectionalLight* DirectionalLight::main() { return EnabledList<DirectionalLight>::first(Host::currentOrNull()); }
+void DirectionalLight::onEnable() { EnabledList<DirectionalLight>::add(this); }
+void DirectionalLight::onDisable() { EnabledList<DirectionalLight>::remove(this); }
 
 }  // namespace engine
