@@ -31,6 +31,10 @@ namespace {
 const char* const kCatalogue = "Data/LevelData";
 constexpr float kRoadUnit = 100.f;
 
+std::string templateProblem(const char* what, const engine::TemplateRef& ref) {
+    return ref.path().empty() ? std::string(what) + " is not set" : std::string(what) + " \"" + ref.path() + "\" is missing";
+}
+
 // A float the way a HUD writes it: shortest form, no decimal point for whole numbers (150).
 std::string floatText(float v) {
     char buf[32];
@@ -201,7 +205,7 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
             block->node().setPosition(engine::Vec3(0.f));
             c = blockCount(*block, "\"" + _StartBlock.path() + "\"");
         } else {
-            engine::log::error("GamePlayManager: start block template \"" + _StartBlock.path() + "\" is missing");
+            engine::log::error("GamePlayManager: " + templateProblem("start block template", _StartBlock));
         }
         const int blockTemplates = int(_Block.size());
         for (int id : _CurrentLevelInfo.roadMapId) {
@@ -227,7 +231,7 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
             p.z = kRoadUnit * float(c);
             block->node().setPosition(p);
         } else {
-            engine::log::error("GamePlayManager: end block template \"" + _EndBlock.path() + "\" is missing");
+            engine::log::error("GamePlayManager: " + templateProblem("end block template", _EndBlock));
         }
     }
     co_await engine::WaitSeconds{0.1f};
