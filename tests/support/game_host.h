@@ -11,7 +11,7 @@
 #include "engine/media/media.h"
 #define GAME_HOST_HAS_MEDIA 1
 #endif
-#if __has_include("engine/physics/physics.h")
+#if __has_include("engine/physics/physics.h") && !defined(GAME_HOST_WITHOUT_PHYSICS)
 #include "engine/physics/physics.h"
 #define GAME_HOST_HAS_PHYSICS 1
 #endif
