@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "engine/log/log.h"
+#include "media_fixture.h"
+
+using namespace engine;
+using media_testing::MediaTest;
+
+namespace {
+
+// One second of silence-free mono at 8 kHz.
+std::shared_ptr<AudioClip> oneSecondClip() {
+    return AudioClip::fromSamples(std::vector<float>(8000, 0.25f), 8000, 1, "tone");
+}
+
+struct AudioTest : MediaTest {
+    AudioSource* makeSource(bool loop = false) {
+        SceneObject* o = t.host.createObject("Speaker");
+        auto* s = o->addComponent<AudioSource>();
+        s->setClip(oneSecondClip());
+        s->setLoop(loop);
+        return s;
+    }
+    AudioSystem& audio() { return *t.host.system<AudioSystem>(); }
+};
+
+TEST_F(AudioTest, PlayingLastsTheClipsLengthInScaledGameTime) {
+    struct Case {
+        const char* name;
+        float timeScale;
+        int framesStillPlaying;  // 0.1 s real frames after play() that still report playing
+    };
+    const Case cases[] = {{"normal speed", 1.f, 9}, {"half speed takes twice as long", 0.5f, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.host.time().setTimeScale(c.timeScale);
+        AudioSource* s = makeSource();
+        EXPECT_FLOAT_EQ(s->clip()->length(), 1.f);
+        s->play();
+        for (int i = 0; i < c.framesStillPlaying; ++i) {
+            t.host.runFrame(0.1f);
+            ASSERT_TRUE(s->isPlaying()) << "frame " << i;
+        }
+        t.host.runFrame(0.1f);
+        t.host.runFrame(0.1f);
+        EXPECT_FALSE(s->isPlaying());
+        EXPECT_TRUE(audio().playingVoices().empty());
+        t.host.destroyImmediate(&s->object());
+    }
+}
+
+TEST_F(AudioTest, LoopingPlaysUntilStoppedOrDisabled) {
+    AudioSource* s = makeSource(true);
+    s->play();
+    for (int i = 0; i < 50; ++i) t.host.runFrame(0.1f);
+    EXPECT_TRUE(s->isPlaying());
+    s->object().setActive(false);
+    EXPECT_FALSE(s->isPlaying()) << "disabling stops the source";
+    s->object().setActive(true);
+    s->play();
+    s->stop();
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, VoicesCarryTheClipVolumeLoopAndAStableIdAndRestartOnPlay) {
+    AudioSource* a = makeSource();
+    AudioSource* b = makeSource(true);
+    a->setVolume(0.4f);
+    a->play();
+    b->play();
+    auto voices = audio().playingVoices();
+    ASSERT_EQ(voices.size(), 2u);
+    const PlayingVoice va = voices[0];
+    EXPECT_EQ(va.sound, a->clip()->pcm());
+    EXPECT_FLOAT_EQ(va.volume, 0.4f);
+    EXPECT_FALSE(va.loop);
+    EXPECT_TRUE(voices[1].loop);
+    EXPECT_NE(va.id, voices[1].id);
+
+    t.host.runFrame(0.1f);
+    EXPECT_EQ(audio().playingVoices()[0].startTime, va.startTime) << "carries on between frames";
+    a->play();
+    auto again = audio().playingVoices();
+    EXPECT_EQ(again[0].id, va.id);
+    EXPECT_GT(again[0].startTime, va.startTime) << "play() restarts";
+
+    t.host.time().setTimeScale(0.f);  // paused: game time stands still, a replay must still restart
+    t.host.runFrame(0.1f);
+    double before = audio().playingVoices()[0].startTime;
+    a->play();
+    EXPECT_GT(audio().playingVoices()[0].startTime, before);
+
+    audio().setMuted(true);
+    EXPECT_TRUE(audio().muted());
+    EXPECT_EQ(audio().playingVoices().size(), 2u) << "mute is applied by the mixer, the list stays";
+    a->stop();
+    ASSERT_EQ(audio().playingVoices().size(), 1u);
+    EXPECT_EQ(audio().playingVoices()[0].id, voices[1].id);
+}
+
+TEST_F(AudioTest, VolumeIsClampedAndOneShotsLayerOnTop) {
+    AudioSource* s = makeSource();
+    for (auto [set, expected] : {std::pair{-1.f, 0.f}, {0.3f, 0.3f}, {7.f, 1.f}}) {
+        s->setVolume(set);
+        EXPECT_EQ(s->volume(), expected);
+    }
+    s->setVolume(0.5f);
+    s->play();
+    s->playOneShot(AssetRef<AudioClip>(oneSecondClip()), 0.5f);
+    auto voices = audio().playingVoices();
+    ASSERT_EQ(voices.size(), 2u);
+    EXPECT_FLOAT_EQ(voices[1].volume, 0.25f);
+    EXPECT_NE(voices[0].id, voices[1].id);
+}
+
+TEST_F(AudioTest, ClipsLoadFromWavFilesAndMissingOnesAreLoggedNotFatal) {
+    PcmSound pcm{22050, 2, std::vector<float>(22050 * 2 / 2, 0.1f)};  // half a second of stereo
+    std::string error;
+    t.writeContent("Sounds/readme.txt", "");  // makes the folder
+    ASSERT_TRUE(saveWav(t.host.resources().contentDir() + "/Sounds/Beep.wav", pcm, error)) << error;
+    t.writeContent("Speaker.json", R"({"name": "Speaker", "components": [
+        {"type": "AudioSource", "clip": "Sounds/Beep", "volume": 0.8, "playOnEnable": true}]})");
+    SceneObject* o = t.host.instantiate("Speaker", {0, 0, 0}, kIdentityRotation);
+    ASSERT_NE(o, nullptr);
+    auto* s = o->getComponent<AudioSource>();
+    ASSERT_NE(s->clip(), nullptr);
+    EXPECT_NEAR(s->clip()->length(), 0.5f, 1e-4f);
+    EXPECT_TRUE(s->isPlaying()) << "playOnEnable";
+
+    LogCapture log;
+    s->setClip(AssetRef<AudioClip>("Sounds/Nothing"));
+    EXPECT_EQ(s->clip(), nullptr);
+    s->play();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_TRUE(log.contains("Sounds/Nothing"));
+    EXPECT_EQ(AudioClip::fromSamples({0.f}, 0, 1), nullptr);
+}
+
+}  // namespace
