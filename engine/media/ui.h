@@ -36,7 +36,9 @@ SafeMargins& safeMargins();
 
 // The root of a UI tree. Screen-space canvases cover the screen; world-space canvases are a
 // referenceWidth x referenceHeight rectangle centred on their node, in node units, and follow
-// it. Canvases draw in sortOrder, then in scene order.
+// it. Root canvases draw in sortOrder, then in scene order; a canvas inside another draws in its
+// place in the outer tree and lays its elements out afresh on its own area. World-space canvases
+// are drawn but take no taps.
 class Canvas : public Component {
     ENGINE_COMPONENT(Canvas, Component)
 public:
