@@ -1,0 +1,991 @@
+#include "engine/physics/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/log.h"
+
+namespace engine::physics_detail {
+namespace {
+
+constexpr float kMinimumSize = 1e-4f;
+
+btTransform poseOf(const Node& n) {
+    const Vec3 p = n.position();
+    const Quat q = glm::normalize(n.rotation());
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(p));
+}
+
+void placeNode(Node& n, const btTransform& t) {
+    const btQuaternion q = t.getRotation();
+    n.setPositionAndRotation(toVec(t.getOrigin()), glm::normalize(Quat(q.w(), q.x(), q.y(), q.z())));
+}
+
+Vec3 absScale(const Node& n) { return glm::abs(n.lossyScale()); }
+
+int depthOf(const Node& n) {
+    int d = 0;
+    for (const Node* p = n.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+bool sameShape(const ColliderShape& a, const ColliderShape& b) {
+    return a.kind == b.kind && a.center == b.center && a.size == b.size && a.radius == b.radius &&
+           a.height == b.height && a.direction == b.direction;
+}
+
+bool nearlySame(const btTransform& a, const btTransform& b) {
+    const float eps = 1e-4f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+    for (int r = 0; r < 3; ++r)
+        if ((a.getBasis()[r] - b.getBasis()[r]).length2() > eps * eps) return false;
+    return true;
+}
+
+Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
+
+// Builds the Bullet shape of a collider at the given world scale; also gives the shape's frame
+// in the node's (unscaled) frame and its volume, which weighs it in a compound's centre.
+std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& g, const Vec3& scale, btTransform& inNode,
+                                            float& volume) {
+    inNode.setIdentity();
+    inNode.setOrigin(toBt(g.center * scale));
+    switch (g.kind) {
+        case ColliderShape::Kind::Sphere: {
+            const float r = std::max(std::abs(g.radius) * std::max({scale.x, scale.y, scale.z}), kMinimumSize);
+            volume = 4.18879f * r * r * r;
+            return std::make_unique<btSphereShape>(r);
+        }
+        case ColliderShape::Kind::Capsule: {
+            const int axis = std::clamp(g.direction, 0, 2);
+            const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+            const float r = std::max(std::abs(g.radius) * across, kMinimumSize);
+            const float length = std::max(std::abs(g.height) * scale[axis] - 2.f * r, 0.f);
+            volume = 3.14159f * r * r * length + 4.18879f * r * r * r;
+            if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, length);
+            if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, length);
+            return std::make_unique<btCapsuleShape>(r, length);
+        }
+        case ColliderShape::Kind::Box:
+        default: {
+            const Vec3 half = glm::max(glm::abs(g.size * scale) * 0.5f, Vec3(kMinimumSize));
+            volume = 8.f * half.x * half.y * half.z;
+            return std::make_unique<btBoxShape>(toBt(half));
+        }
+    }
+}
+
+// A rotation taking +x to `axis` (unit).
+btQuaternion frameFromAxis(const Vec3& axis) {
+    const btVector3 from(1, 0, 0), to = toBt(axis);
+    const btScalar d = from.dot(to);
+    if (d > 0.99999f) return btQuaternion::getIdentity();
+    if (d < -0.99999f) return btQuaternion(btVector3(0, 1, 0), SIMD_PI);
+    return shortestArcQuat(from, to);
+}
+
+float radians(float degrees) { return degrees * SIMD_RADS_PER_DEG; }
+
+btVector3 linearFactor(Freeze f) {
+    return btVector3(has(f, Freeze::PositionX) ? 0.f : 1.f, has(f, Freeze::PositionY) ? 0.f : 1.f,
+                     has(f, Freeze::PositionZ) ? 0.f : 1.f);
+}
+btVector3 angularFactor(Freeze f) {
+    return btVector3(has(f, Freeze::RotationX) ? 0.f : 1.f, has(f, Freeze::RotationY) ? 0.f : 1.f,
+                     has(f, Freeze::RotationZ) ? 0.f : 1.f);
+}
+
+template <class T>
+void eraseValue(std::vector<T*>& v, T* value) {
+    auto it = std::find(v.begin(), v.end(), value);
+    if (it != v.end()) v.erase(it);
+}
+
+// Moves the last element into slot `i` of an owning vector whose elements know their index.
+template <class T>
+void swapRemove(std::vector<std::unique_ptr<T>>& v, size_t i) {
+    if (i + 1 != v.size()) {
+        v[i] = std::move(v.back());
+        v[i]->index = i;
+    }
+    v.pop_back();
+}
+
+}  // namespace
+
+// ---------------- construction ----------------
+
+World::World(Host& host) : host_(host) {
+    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                       configuration_.get());
+    world_->setGravity(toBt(gravity_));
+    // Bodies keep their own boxes current; static colliders are refreshed when game code moves them.
+    world_->setForceUpdateAllAabbs(false);
+
+    // A system added late adopts what is already enabled.
+    std::vector<Component*> found;
+    host.forEachActiveObject([&](SceneObject& o) {
+        for (auto& c : o.components())
+            if (c->isActiveAndEnabled()) found.push_back(c.get());
+    });
+    for (Component* c : found) {
+        if (c->type().isA(RigidBody::staticType())) addBody(*static_cast<RigidBody*>(c));
+        else if (c->type().isA(Collider::staticType())) addCollider(*static_cast<Collider*>(c));
+        else if (c->type().isA(Joint::staticType())) addJoint(*static_cast<Joint*>(c));
+    }
+}
+
+World::~World() {
+    for (auto& j : joints_) {
+        unlinkJoint(*j);
+        j->joint->state_ = nullptr;
+    }
+    for (auto& b : bodies_) {
+        takeOutBody(*b);
+        dropParts(*b);
+        b->component->state_ = nullptr;
+    }
+    for (auto& c : colliders_) {
+        takeOutStatic(*c);
+        c->collider->state_ = nullptr;
+    }
+    joints_.clear();
+    bodies_.clear();
+    colliders_.clear();
+    world_.reset();
+}
+
+// ---------------- registration ----------------
+
+void World::markCollider(ColliderState& c) {
+    if (c.dirty) return;
+    c.dirty = true;
+    dirtyColliders_.push_back(&c);
+}
+
+void World::markBody(BodyState& b) {
+    if (b.dirty) return;
+    b.dirty = true;
+    dirtyBodies_.push_back(&b);
+}
+
+void World::markJoint(JointState& j) {
+    if (j.dirty) return;
+    j.dirty = true;
+    dirtyJoints_.push_back(&j);
+}
+
+void World::addCollider(Collider& c) {
+    if (c.state_) return;
+    auto s = std::make_unique<ColliderState>();
+    s->collider = &c;
+    s->id = nextColliderId_++;
+    s->index = colliders_.size();
+    c.state_ = s.get();
+    colliders_.push_back(std::move(s));
+    markCollider(*c.state_);
+}
+
+void World::removeCollider(Collider& c) {
+    ColliderState* s = c.state_;
+    if (!s) return;
+    purgePairs(s->id);
+    if (BodyState* b = s->owner) {
+        takeOutBody(*b);
+        dropParts(*b);
+        eraseValue(b->colliders, s);
+        markBody(*b);
+        s->owner = nullptr;
+    }
+    takeOutStatic(*s);
+    if (s->dirty) eraseValue(dirtyColliders_, s);
+    c.state_ = nullptr;
+    swapRemove(colliders_, s->index);
+}
+
+void World::colliderChanged(Collider& c) {
+    if (c.state_) markCollider(*c.state_);
+}
+
+void World::addBody(RigidBody& rc) {
+    if (rc.state_) return;
+    auto s = std::make_unique<BodyState>();
+    const float mass = rc.isKinematic_ ? 0.f : rc.mass_;
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &s->empty, btVector3(1, 1, 1) * (mass * 0.4f));
+    s->rb = std::make_unique<btRigidBody>(info);
+    s->component = &rc;
+    s->main.object = s->rb.get();
+    s->main.body = s.get();
+    s->rb->setUserPointer(&s->main);
+    s->rb->setLinearVelocity(toBt(rc.velocity_));
+    s->rb->setAngularVelocity(toBt(rc.angularVelocity_));
+    s->kinematicSleeping = rc.sleeping_;
+    if (rc.sleeping_ && !rc.isKinematic_) s->rb->forceActivationState(ISLAND_SLEEPING);
+    s->index = bodies_.size();
+    rc.state_ = s.get();
+    bodies_.push_back(std::move(s));
+    BodyState& b = *rc.state_;
+    markBody(b);
+    writeOrderStale_ = true;
+    // Colliders at and below may belong to this body now.
+    for (Collider* c : rc.object().getComponentsInChildren<Collider>())
+        if (c->state_) markCollider(*c->state_);
+    for (JointState* j : waitingJoints_) markJoint(*j);
+}
+
+void World::removeBody(RigidBody& rc) {
+    BodyState* s = rc.state_;
+    if (!s) return;
+    takeOutBody(*s);
+    dropParts(*s);
+    rc.velocity_ = toVec(s->rb->getLinearVelocity());
+    rc.angularVelocity_ = toVec(s->rb->getAngularVelocity());
+    rc.sleeping_ = s->rb->isKinematicObject() ? s->kinematicSleeping : s->rb->getActivationState() == ISLAND_SLEEPING;
+    for (ColliderState* c : s->colliders) {
+        c->owner = nullptr;
+        markCollider(*c);
+    }
+    s->colliders.clear();
+    auto joints = s->joints;
+    for (JointState* j : joints) {
+        unlinkJoint(*j);
+        markJoint(*j);
+    }
+    if (s->dirty) eraseValue(dirtyBodies_, s);
+    rc.state_ = nullptr;
+    writeOrderStale_ = true;
+    swapRemove(bodies_, s->index);
+}
+
+void World::bodyNeedsRebuild(RigidBody& rc) {
+    if (rc.state_) markBody(*rc.state_);
+}
+
+void World::addJoint(Joint& jc) {
+    if (jc.state_) return;
+    auto s = std::make_unique<JointState>();
+    s->joint = &jc;
+    s->index = joints_.size();
+    jc.state_ = s.get();
+    joints_.push_back(std::move(s));
+    markJoint(*jc.state_);
+}
+
+void World::removeJoint(Joint& jc) {
+    JointState* s = jc.state_;
+    if (!s) return;
+    unlinkJoint(*s);
+    if (s->dirty) eraseValue(dirtyJoints_, s);
+    jc.state_ = nullptr;
+    swapRemove(joints_, s->index);
+}
+
+void World::jointChanged(Joint& jc) {
+    if (jc.state_) markJoint(*jc.state_);
+}
+
+BodyState* World::resolveOwner(const Collider& c) const {
+    for (const Node* n = &c.node(); n; n = n->parent())
+        for (auto& comp : n->object().components())
+            if (!comp->destroyed() && comp->type().isA(RigidBody::staticType()))
+                if (BodyState* b = static_cast<RigidBody*>(comp.get())->state_) return b;
+    return nullptr;
+}
+
+void World::attach(ColliderState& c, BodyState* owner) {
+    if (c.owner == owner) return;
+    if (BodyState* old = c.owner) {
+        takeOutBody(*old);
+        dropParts(*old);
+        eraseValue(old->colliders, &c);
+        markBody(*old);
+    }
+    takeOutStatic(c);
+    c.owner = owner;
+    if (owner) {
+        owner->colliders.push_back(&c);
+        markBody(*owner);
+    }
+}
+
+// ---------------- building ----------------
+
+void World::flush() {
+    if (flushing_) return;
+    flushing_ = true;
+    for (size_t i = 0; i < dirtyColliders_.size(); ++i) {
+        ColliderState& c = *dirtyColliders_[i];
+        c.dirty = false;
+        BodyState* owner = resolveOwner(*c.collider);
+        if (owner != c.owner) attach(c, owner);
+        else if (owner) markBody(*owner);
+        if (!owner) buildStatic(c);
+    }
+    dirtyColliders_.clear();
+    for (size_t i = 0; i < dirtyBodies_.size(); ++i) {
+        BodyState& b = *dirtyBodies_[i];
+        b.dirty = false;
+        rebuildBody(b);
+    }
+    dirtyBodies_.clear();
+    for (size_t i = 0; i < dirtyJoints_.size(); ++i) {
+        JointState& j = *dirtyJoints_[i];
+        j.dirty = false;
+        unlinkJoint(j);
+        linkJoint(j);
+    }
+    dirtyJoints_.clear();
+    flushing_ = false;
+}
+
+void World::refreshShape(ColliderState& c) {
+    const Vec3 scale = absScale(c.collider->node());
+    const ColliderShape g = c.collider->shape();
+    if (c.shape && sameShape(g, c.builtShape) && scale == c.builtScale) return;
+    c.shape = makeShape(g, scale, c.inNode, c.volume);
+    c.builtShape = g;
+    c.builtScale = scale;
+}
+
+void World::takeOutStatic(ColliderState& c) {
+    if (!c.actor) return;
+    if (c.actor->inWorld) world_->removeCollisionObject(c.actor->object);
+    if (c.awakeStatic) {
+        eraseValue(awakeStatics_, &c);
+        c.awakeStatic = false;
+    }
+    c.actor.reset();
+}
+
+void World::wakeStatic(ColliderState& c) {
+    c.actor->object->forceActivationState(ACTIVE_TAG);
+    if (!c.awakeStatic) {
+        c.awakeStatic = true;
+        awakeStatics_.push_back(&c);
+    }
+}
+
+void World::buildStatic(ColliderState& c) {
+    takeOutStatic(c);
+    refreshShape(c);
+    const bool trigger = c.collider->isTrigger();
+    c.actor = std::make_unique<Actor>();
+    Actor& a = *c.actor;
+    a.owned = std::make_unique<btCollisionObject>();
+    a.object = a.owned.get();
+    a.parts.assign(1, &c);
+    a.trigger = trigger;
+    btCollisionObject& o = *a.object;
+    o.setCollisionShape(c.shape.get());
+    o.setUserPointer(&a);
+    o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    const Node& n = c.collider->node();
+    o.setWorldTransform(poseOf(n) * c.inNode);
+    c.inActor.setIdentity();
+    c.onOwnerNode = false;
+    c.seenVersion = n.version();
+    world_->addCollisionObject(&o, trigger ? kStaticTrigger : kStaticSolid, trigger ? kStaticTriggerMask : kStaticSolidMask);
+    a.inWorld = true;
+    // Awake for one step, so that it meets bodies that are already asleep.
+    wakeStatic(c);
+}
+
+void World::takeOutBody(BodyState& b) {
+    for (JointState* j : b.joints) {
+        if (j->linked) {
+            world_->removeConstraint(j->constraint.get());
+            j->linked = false;
+        }
+        markJoint(*j);
+    }
+    if (b.main.inWorld) {
+        world_->removeRigidBody(b.rb.get());
+        b.main.inWorld = false;
+    }
+    for (ColliderState* f : b.followers)
+        if (f->actor && f->actor->inWorld) {
+            world_->removeCollisionObject(f->actor->object);
+            f->actor->inWorld = false;
+        }
+}
+
+void World::dropParts(BodyState& b) {
+    b.rb->setCollisionShape(&b.empty);
+    b.compound.reset();
+    b.main.parts.clear();
+    for (ColliderState* f : b.followers) {
+        if (!f->actor) continue;
+        if (f->actor->inWorld) world_->removeCollisionObject(f->actor->object);
+        b.rb->setIgnoreCollisionCheck(f->actor->object, false);
+        f->actor.reset();
+    }
+    b.followers.clear();
+}
+
+void World::rebuildBody(BodyState& b) {
+    RigidBody& rc = *b.component;
+    btRigidBody& rb = *b.rb;
+    const Node& node = rc.node();
+    const btTransform pose = poseOf(node);
+    // Where the node was at the last step, so that a kinematic body keeps its speed.
+    const btTransform lastNodePose = b.built ? rb.getInterpolationWorldTransform() * b.offsetInverse : pose;
+    takeOutBody(b);
+    dropParts(b);
+
+    const btTransform poseInverse = pose.inverse();
+    auto& solids = scratchSolids_;
+    auto& triggers = scratchTriggers_;
+    solids.clear();
+    triggers.clear();
+    b.hasChildColliders = false;
+    for (ColliderState* c : b.colliders) {
+        refreshShape(*c);
+        const Node& cn = c->collider->node();
+        c->onOwnerNode = &cn == &node;
+        if (c->onOwnerNode) {
+            c->inBodyNode = c->inNode;
+        } else {
+            c->inBodyNode = poseInverse * poseOf(cn) * c->inNode;
+            b.hasChildColliders = true;
+        }
+        c->seenVersion = cn.version();
+        (c->collider->isTrigger() ? triggers : solids).push_back(c);
+    }
+    // Solid colliders make the body; triggers ride along as objects of their own. A body made of
+    // triggers only is itself a trigger (it falls through everything).
+    std::vector<ColliderState*>& mainParts = solids.empty() ? triggers : solids;
+    b.main.trigger = solids.empty() && !triggers.empty();
+    b.main.parts.assign(mainParts.begin(), mainParts.end());
+    btCollisionShape* shape = &b.empty;
+    b.offset.setIdentity();
+    if (mainParts.size() == 1) {
+        shape = mainParts[0]->shape.get();
+        b.offset = mainParts[0]->inBodyNode;
+        mainParts[0]->inActor.setIdentity();
+    } else if (mainParts.size() > 1) {
+        btVector3 centre(0, 0, 0);
+        float total = 0.f;
+        for (ColliderState* p : mainParts) {
+            const float w = std::max(p->volume, 1e-9f);
+            centre += p->inBodyNode.getOrigin() * w;
+            total += w;
+        }
+        b.offset.setOrigin(centre / total);
+        b.compound = std::make_unique<btCompoundShape>(true, int(mainParts.size()));
+        const btTransform inverse = b.offset.inverse();
+        for (ColliderState* p : mainParts) {
+            p->inActor = inverse * p->inBodyNode;
+            b.compound->addChildShape(p->inActor, p->shape.get());
+        }
+        shape = b.compound.get();
+    }
+    b.offsetInverse = b.offset.inverse();
+    rb.setCollisionShape(shape);
+
+    int flags = rb.getCollisionFlags();
+    flags = b.main.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
+                           : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (rc.isKinematic_) {
+        if (!rb.isKinematicObject()) b.kinematicSleeping = rb.getActivationState() == ISLAND_SLEEPING;
+        rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setMassProps(0.f, btVector3(0, 0, 0));
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        const bool wasKinematic = rb.isKinematicObject() || rb.getActivationState() == DISABLE_DEACTIVATION;
+        rb.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (wasKinematic) {
+            rb.forceActivationState(b.kinematicSleeping ? ISLAND_SLEEPING : ACTIVE_TAG);
+            rb.setDeactivationTime(0.f);
+        }
+    }
+    const btTransform placed = pose * b.offset;
+    rb.setWorldTransform(placed);
+    rb.setInterpolationWorldTransform(rc.isKinematic_ ? lastNodePose * b.offset : placed);
+
+    int group = b.main.trigger ? kBodyTrigger : rc.isKinematic_ ? kKinematicSolid : kDynamicSolid;
+    int mask = b.main.trigger ? kBodyTriggerMask : rc.isKinematic_ ? kKinematicSolidMask : kDynamicSolidMask;
+    if (!rc.detectCollisions_) group = mask = 0;
+    world_->addRigidBody(&rb, group, mask);
+    b.main.inWorld = true;
+    b.built = true;
+    applyBodySettings(b);
+
+    if (!solids.empty()) {
+        for (ColliderState* t : triggers) {
+            t->actor = std::make_unique<Actor>();
+            Actor& a = *t->actor;
+            a.owned = std::make_unique<btCollisionObject>();
+            a.object = a.owned.get();
+            a.body = &b;
+            a.parts.assign(1, t);
+            a.trigger = true;
+            btCollisionObject& o = *a.object;
+            o.setCollisionShape(t->shape.get());
+            o.setUserPointer(&a);
+            o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            o.forceActivationState(DISABLE_DEACTIVATION);
+            t->inActor = b.offsetInverse * t->inBodyNode;
+            o.setWorldTransform(placed * t->inActor);
+            // Colliders of one body never meet each other.
+            rb.setIgnoreCollisionCheck(&o, true);
+            o.setIgnoreCollisionCheck(&rb, true);
+            for (ColliderState* other : b.followers) {
+                o.setIgnoreCollisionCheck(other->actor->object, true);
+                other->actor->object->setIgnoreCollisionCheck(&o, true);
+            }
+            world_->addCollisionObject(&o, rc.detectCollisions_ ? kBodyTrigger : 0,
+                                       rc.detectCollisions_ ? kBodyTriggerMask : 0);
+            a.inWorld = true;
+            b.followers.push_back(t);
+        }
+    }
+    b.seenVersion = node.version();
+    b.lastWritten = placed;
+    b.depth = depthOf(node);
+    writeOrderStale_ = true;
+}
+
+void World::applyBodySettings(BodyState& b) {
+    RigidBody& rc = *b.component;
+    btRigidBody& rb = *b.rb;
+    rb.setDamping(1.f - std::exp(-std::max(rc.drag_, 0.f)), 1.f - std::exp(-std::max(rc.angularDrag_, 0.f)));
+    rb.setLinearFactor(linearFactor(rc.constraints_));
+    rb.setAngularFactor(angularFactor(rc.constraints_));
+    rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+    rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
+    if (!rc.isKinematic_ && b.built) {
+        btVector3 inertia(1, 1, 1);
+        btCollisionShape* shape = rb.getCollisionShape();
+        if (shape == &b.empty) inertia *= rc.mass_ * 0.4f;
+        else shape->calculateLocalInertia(rc.mass_, inertia);
+        rb.setMassProps(rc.mass_, inertia);
+        rb.updateInertiaTensor();
+    }
+    if (rc.useGravity_) {
+        rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(toBt(gravity_));
+    } else {
+        rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(btVector3(0, 0, 0));
+    }
+}
+
+void World::placeFollowers(BodyState& b, const btTransform& bodyPose) {
+    for (ColliderState* f : b.followers) f->actor->object->setWorldTransform(bodyPose * f->inActor);
+}
+
+// ---------------- joints ----------------
+
+void World::unlinkJoint(JointState& j) {
+    if (j.linked) world_->removeConstraint(j.constraint.get());
+    j.linked = false;
+    j.constraint.reset();
+    if (j.a) eraseValue(j.a->joints, &j);
+    if (j.b) eraseValue(j.b->joints, &j);
+    j.a = j.b = nullptr;
+    if (j.waiting) {
+        eraseValue(waitingJoints_, &j);
+        j.waiting = false;
+    }
+}
+
+void World::linkJoint(JointState& j) {
+    Joint& jc = *j.joint;
+    BodyState* a = nullptr;
+    bool hasBody = false;
+    for (RigidBody* r : jc.object().getComponents<RigidBody>()) {
+        hasBody = true;
+        if (r->state_) {
+            a = r->state_;
+            break;
+        }
+    }
+    if (!hasBody && !j.complained) {
+        log::error("physics: the joint on '" + jc.object().name() + "' needs a RigidBody on the same object; it does nothing");
+        j.complained = true;
+    }
+    const bool wantsOther = jc.connectedBody_.handle().generation != 0;
+    RigidBody* other = jc.connectedBody_.get();
+    BodyState* b = other ? other->state_ : nullptr;
+    if (!a || (wantsOther && !b)) {
+        j.waiting = true;
+        waitingJoints_.push_back(&j);
+        return;
+    }
+    if (a == b) {
+        if (!j.complained) log::error("physics: the joint on '" + jc.object().name() + "' connects its body to itself");
+        j.complained = true;
+        return;
+    }
+    j.a = a;
+    j.b = b;
+    a->joints.push_back(&j);
+    if (b) b->joints.push_back(&j);
+    const bool anyDynamic = !a->component->isKinematic_ || (b && !b->component->isKinematic_);
+    if (!a->main.inWorld || (b && !b->main.inWorld) || !anyDynamic) return;
+
+    if (!jc.framesTaken_) {
+        const Node& na = jc.node();
+        const Vec3 anchor = na.transformPoint(jc.anchor_);
+        Vec3 axis = na.rotation() * jc.axis_;
+        axis = glm::length(axis) > 1e-6f ? glm::normalize(axis) : Vec3(1, 0, 0);
+        const btTransform frame(frameFromAxis(axis), toBt(anchor));
+        const btTransform inA = poseOf(na).inverse() * frame;
+        const btTransform inB = b ? poseOf(b->component->node()).inverse() * frame : frame;
+        auto store = [](const btTransform& t, Vec3& origin, Quat& rotation) {
+            origin = toVec(t.getOrigin());
+            const btQuaternion q = t.getRotation();
+            rotation = Quat(q.w(), q.x(), q.y(), q.z());
+        };
+        store(inA, jc.frameOriginA_, jc.frameRotationA_);
+        store(inB, jc.frameOriginB_, jc.frameRotationB_);
+        jc.framesTaken_ = true;
+    }
+    auto frame = [](const Vec3& o, const Quat& q) { return btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(o)); };
+    const btTransform inA = a->offsetInverse * frame(jc.frameOriginA_, jc.frameRotationA_);
+    const btTransform inB = (b ? b->offsetInverse : btTransform::getIdentity()) * frame(jc.frameOriginB_, jc.frameRotationB_);
+    btRigidBody& bodyB = b ? *b->rb : btTypedConstraint::getFixedBody();
+    const JointLimits& lim = jc.limits_;
+    switch (jc.type_) {
+        case JointType::Point:
+            j.constraint = std::make_unique<btPoint2PointConstraint>(*a->rb, bodyB, inA.getOrigin(), inB.getOrigin());
+            break;
+        case JointType::Hinge: {
+            // Bullet turns hinges about the frame's z; ours turn about its x.
+            const btTransform zToX(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
+            auto hinge = std::make_unique<btHingeConstraint>(*a->rb, bodyB, inA * zToX, inB * zToX);
+            if (lim.low < lim.high) hinge->setLimit(radians(lim.low), radians(lim.high));
+            j.constraint = std::move(hinge);
+            break;
+        }
+        case JointType::ConeTwist:
+        default: {
+            const bool limited = lim.low < lim.high;
+            const float middle = limited ? radians(0.5f * (lim.low + lim.high)) : 0.f;
+            const float span = limited ? radians(0.5f * (lim.high - lim.low)) : SIMD_PI;
+            const btTransform centred = inA * btTransform(btQuaternion(btVector3(1, 0, 0), middle));
+            auto cone = std::make_unique<btConeTwistConstraint>(*a->rb, bodyB, centred, inB);
+            cone->setLimit(radians(std::max(lim.swing1, 0.f)), radians(std::max(lim.swing2, 0.f)), span);
+            j.constraint = std::move(cone);
+            break;
+        }
+    }
+    world_->addConstraint(j.constraint.get(), !jc.enableCollision_);
+    j.linked = true;
+}
+
+// ---------------- stepping ----------------
+
+void World::step(float seconds) {
+    flush();
+    syncFromNodes();
+    world_->stepSimulation(seconds, 0, seconds);
+    for (ColliderState* c : awakeStatics_) {
+        c->actor->object->forceActivationState(ISLAND_SLEEPING);
+        c->awakeStatic = false;
+    }
+    awakeStatics_.clear();
+    writeBack();
+    collectPairs();
+    deliver();
+}
+
+void World::syncFromNodes() {
+    for (auto& up : bodies_) {
+        BodyState& b = *up;
+        if (!b.built || b.dirty) continue;
+        btRigidBody& rb = *b.rb;
+        b.wasActive = rb.isActive();
+        const Node& node = b.component->node();
+        const uint32_t version = node.version();
+        bool childMoved = false;
+        if (b.hasChildColliders)
+            for (ColliderState* c : b.colliders)
+                if (!c->onOwnerNode && c->collider->node().version() != c->seenVersion) childMoved = true;
+        if (version == b.seenVersion && !childMoved) continue;
+
+        // Game code moved the node (or a parent). A new scale, or a collider that moved on its
+        // body or left it, needs the body made again; anything else is a plain move.
+        bool rebuild = false;
+        const Vec3 scale = absScale(node);
+        const btTransform pose = poseOf(node);
+        for (ColliderState* c : b.colliders) {
+            if (c->onOwnerNode) {
+                if (scale != c->builtScale) rebuild = true;
+                continue;
+            }
+            const Node& cn = c->collider->node();
+            if (cn.version() == c->seenVersion) continue;
+            if (absScale(cn) != c->builtScale) rebuild = true;
+            if (!nearlySame(pose.inverse() * poseOf(cn) * c->inNode, c->inBodyNode)) markCollider(*c);
+        }
+        if (rebuild) {
+            markBody(b);
+            continue;
+        }
+        const btTransform placed = pose * b.offset;
+        rb.setWorldTransform(placed);
+        if (rb.isKinematicObject()) {
+            b.kinematicSleeping = false;
+        } else {
+            rb.setInterpolationWorldTransform(placed);
+            rb.activate(true);
+        }
+        placeFollowers(b, placed);
+        b.seenVersion = version;
+        b.lastWritten = placed;
+        for (ColliderState* c : b.colliders) c->seenVersion = c->collider->node().version();
+        const int depth = depthOf(node);
+        if (depth != b.depth) {
+            b.depth = depth;
+            writeOrderStale_ = true;
+        }
+    }
+    for (auto& up : colliders_) {
+        ColliderState& c = *up;
+        if (c.owner || !c.actor || c.dirty) continue;
+        const Node& n = c.collider->node();
+        const uint32_t version = n.version();
+        if (version == c.seenVersion) continue;
+        c.seenVersion = version;
+        if (resolveOwner(*c.collider) || absScale(n) != c.builtScale) {
+            markCollider(c);
+            continue;
+        }
+        btCollisionObject& o = *c.actor->object;
+        o.setWorldTransform(poseOf(n) * c.inNode);
+        world_->updateSingleAabb(&o);
+        wakeStatic(c);
+    }
+    if (!dirtyColliders_.empty() || !dirtyBodies_.empty() || !dirtyJoints_.empty()) flush();
+}
+
+void World::writeBack() {
+    if (writeOrderStale_) {
+        writeOrder_.clear();
+        for (auto& b : bodies_) writeOrder_.push_back(b.get());
+        std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
+                         [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
+        writeOrderStale_ = false;
+    }
+    for (BodyState* b : writeOrder_) {
+        if (!b->main.inWorld) continue;
+        btRigidBody& rb = *b->rb;
+        if (rb.isKinematicObject() || (!rb.isActive() && !b->wasActive)) continue;
+        const btTransform& placed = rb.getWorldTransform();
+        if (placed == b->lastWritten) continue;
+        b->lastWritten = placed;
+        Node& node = b->component->node();
+        placeNode(node, placed * b->offsetInverse);
+        b->seenVersion = node.version();
+        for (ColliderState* c : b->colliders) c->seenVersion = c->collider->node().version();
+        placeFollowers(*b, placed);
+    }
+}
+
+// ---------------- events ----------------
+
+void World::collectPairs() {
+    current_.clear();
+    const int manifolds = dispatcher_->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const Actor* a0 = actorOf(m->getBody0());
+        const Actor* a1 = actorOf(m->getBody1());
+        if (!a0 || !a1) continue;
+        const bool trigger = a0->trigger || a1->trigger;
+        const float reach = trigger ? 0.f : contactOffset_;
+        uint64_t lastKey = ~uint64_t(0);
+        for (int p = 0; p < points; ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            if (pt.getDistance() > reach) continue;
+            ColliderState* c0 = a0->partAt(pt.m_index0);
+            ColliderState* c1 = a1->partAt(pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            if (c0->id > c1->id) std::swap(c0, c1);
+            const uint64_t key = (uint64_t(c0->id) << 32) | c1->id;
+            if (key == lastKey) continue;
+            lastKey = key;
+            const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+            current_.push_back(Pair{key, trigger, c0, c1, toVec(mid)});
+        }
+    }
+    std::sort(current_.begin(), current_.end());
+    current_.erase(std::unique(current_.begin(), current_.end(), [](const Pair& x, const Pair& y) { return x.sameAs(y); }),
+                   current_.end());
+
+    exits_.clear();
+    enters_.clear();
+    size_t i = 0, j = 0;
+    auto event = [](PendingEvent::Kind kind, const Pair& p) {
+        return PendingEvent{kind, Ref<Collider>(p.a->collider), Ref<Collider>(p.b->collider), p.point};
+    };
+    while (i < previous_.size() || j < current_.size()) {
+        if (j == current_.size() || (i < previous_.size() && previous_[i] < current_[j])) {
+            if (previous_[i].trigger) exits_.push_back(event(PendingEvent::Kind::TriggerExit, previous_[i]));
+            ++i;
+        } else if (i == previous_.size() || current_[j] < previous_[i]) {
+            const Pair& p = current_[j];
+            enters_.push_back(event(p.trigger ? PendingEvent::Kind::TriggerEnter : PendingEvent::Kind::Contact, p));
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    std::swap(previous_, current_);
+}
+
+void World::purgePairs(uint32_t id) {
+    std::erase_if(previous_, [id](const Pair& p) { return p.a->id == id || p.b->id == id; });
+}
+
+void World::deliver() {
+    for (auto* list : {&exits_, &enters_}) {
+        for (size_t k = 0; k < list->size(); ++k) {
+            const PendingEvent e = (*list)[k];
+            Collider* a = e.a.get();
+            Collider* b = e.b.get();
+            if (!a || !b || !a->state_ || !b->state_) continue;
+            deliverSide(e.kind, e.a, e.b, e.point);
+            deliverSide(e.kind, e.b, e.a, e.point);
+        }
+    }
+}
+
+void World::deliverSide(PendingEvent::Kind kind, const Ref<Collider>& selfRef, const Ref<Collider>& otherRef,
+                        const Vec3& point) {
+    Collider* self = selfRef.get();
+    if (!self || !self->state_ || !otherRef || !otherRef->state_) return;
+    receivers_.clear();
+    SceneObject& own = self->object();
+    for (auto& c : own.components())
+        if (!c->destroyed()) receivers_.push_back(Ref<Component>(c.get()));
+    if (RigidBody* body = self->attachedRigidBody(); body && &body->object() != &own)
+        for (auto& c : body->object().components())
+            if (!c->destroyed()) receivers_.push_back(Ref<Component>(c.get()));
+    for (size_t r = 0; r < receivers_.size(); ++r) {
+        Component* target = receivers_[r].get();
+        Collider* s = selfRef.get();
+        Collider* o = otherRef.get();
+        if (!s || !o || !s->state_ || !o->state_) return;
+        if (!target) continue;
+        switch (kind) {
+            case PendingEvent::Kind::TriggerEnter:
+                target->onTriggerEnter(TriggerEvent{s, o, &o->object()});
+                break;
+            case PendingEvent::Kind::TriggerExit:
+                target->onTriggerExit(TriggerEvent{s, o, &o->object()});
+                break;
+            case PendingEvent::Kind::Contact:
+                target->onContact(ContactEvent{s, o, &o->object(), o->attachedRigidBody(), point});
+                break;
+        }
+    }
+}
+
+// ---------------- settings and queries ----------------
+
+void World::setGravity(const Vec3& g) {
+    gravity_ = g;
+    world_->setGravity(toBt(g));
+    for (auto& b : bodies_) {
+        if (b->component->useGravity_) b->rb->setGravity(toBt(g));
+        if (!b->rb->isKinematicObject()) b->rb->activate(true);
+    }
+}
+
+namespace {
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, bool triggers)
+        : ClosestRayResultCallback(from, to), hitTriggers(triggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_collisionFilterGroup == 0) return false;
+        const Actor* a = actorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return a && (hitTriggers || !a->trigger);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+    bool hitTriggers;
+    int part = -1;
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const btCollisionObject* p, bool triggers, std::vector<Collider*>& out)
+        : probe(p), includeTriggers(triggers), found(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_collisionFilterGroup == 0) return false;
+        const Actor* a = actorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return a && (includeTriggers || !a->trigger);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0.f) return 0;
+        const bool firstIsProbe = w0->getCollisionObject() == probe;
+        const Actor* a = actorOf(firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject());
+        if (!a) return 0;
+        const ColliderState* c = a->partAt(firstIsProbe ? index1 : index0);
+        if (c && std::find(found.begin(), found.end(), c->collider) == found.end()) found.push_back(c->collider);
+        return 0;
+    }
+    const btCollisionObject* probe;
+    bool includeTriggers;
+    std::vector<Collider*>& found;
+};
+
+}  // namespace
+
+bool World::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, bool hitTriggers) {
+    hit = RaycastHit{};
+    if (glm::length(direction) < 1e-9f || !(maxDistance > 0.f)) return false;
+    flush();
+    syncFromNodes();
+    const btVector3 from = toBt(origin);
+    const btVector3 to = from + toBt(glm::normalize(direction)) * maxDistance;
+    RayCallback cb(from, to, hitTriggers);
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    const Actor* a = actorOf(cb.m_collisionObject);
+    const ColliderState* c = a ? a->partAt(cb.part) : nullptr;
+    if (!c) return false;
+    hit.collider = c->collider;
+    hit.body = c->owner ? c->owner->component : nullptr;
+    hit.point = toVec(cb.m_hitPointWorld);
+    hit.normal = toVec(cb.m_hitNormalWorld.normalized());
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return true;
+}
+
+std::vector<Collider*> World::overlapSphere(const Vec3& center, float radius, bool includeTriggers) {
+    std::vector<Collider*> found;
+    if (!(radius > 0.f)) return found;
+    flush();
+    syncFromNodes();
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
+    OverlapCallback cb(&probe, includeTriggers, found);
+    world_->contactTest(&probe, cb);
+    return found;
+}
+
+PhysicsSystem::Counts World::counts() const {
+    PhysicsSystem::Counts n;
+    n.bodies = int(bodies_.size());
+    n.colliders = int(colliders_.size());
+    for (auto& j : joints_) n.joints += j->linked ? 1 : 0;
+    n.overlaps = int(previous_.size());
+    return n;
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,223 @@
+#pragma once
+// Inside the physics system: the Bullet world and the state behind every registered body,
+// collider and joint. Only the physics sources include this header (it pulls in Bullet).
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/host.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigid_body.h"
+
+namespace engine::physics_detail {
+
+struct BodyState;
+struct ColliderState;
+struct JointState;
+
+// Broadphase groups. The masks below decide every pairing rule: two colliders without a body
+// never pair, kinematic and static solids do not touch each other, triggers see everything that
+// has a body on either side.
+enum Group : int {
+    kStaticSolid = 1,
+    kKinematicSolid = 2,
+    kDynamicSolid = 4,
+    kStaticTrigger = 8,
+    kBodyTrigger = 16,
+};
+inline constexpr int kStaticSolidMask = kDynamicSolid | kBodyTrigger;
+inline constexpr int kKinematicSolidMask = kDynamicSolid | kStaticTrigger | kBodyTrigger;
+inline constexpr int kDynamicSolidMask = kStaticSolid | kKinematicSolid | kDynamicSolid | kStaticTrigger | kBodyTrigger;
+inline constexpr int kStaticTriggerMask = kKinematicSolid | kDynamicSolid | kBodyTrigger;
+inline constexpr int kBodyTriggerMask = kStaticSolid | kKinematicSolid | kDynamicSolid | kStaticTrigger | kBodyTrigger;
+
+// One Bullet collision object and the colliders its shape is made of. Its user pointer points
+// back here.
+struct Actor {
+    btCollisionObject* object = nullptr;
+    std::unique_ptr<btCollisionObject> owned;  // static colliders and body-attached triggers
+    BodyState* body = nullptr;                 // nullptr for a static collider
+    std::vector<ColliderState*> parts;         // child shape index -> collider
+    bool trigger = false;
+    bool inWorld = false;
+
+    ColliderState* partAt(int index) const {
+        if (parts.size() == 1 || index < 0 || size_t(index) >= parts.size()) return parts.empty() ? nullptr : parts[0];
+        return parts[size_t(index)];
+    }
+};
+
+struct ColliderState {
+    Collider* collider = nullptr;
+    uint32_t id = 0;
+    size_t index = 0;  // in World::colliders_
+    BodyState* owner = nullptr;
+    bool onOwnerNode = false;  // the collider sits on its body's own object
+    std::unique_ptr<btCollisionShape> shape;
+    ColliderShape builtShape;
+    Vec3 builtScale{0.f};
+    btTransform inNode = btTransform::getIdentity();  // shape frame in the collider node's frame
+    btTransform inBodyNode = btTransform::getIdentity();  // shape frame in the body node's frame
+    btTransform inActor = btTransform::getIdentity();  // shape frame in its actor's frame
+    std::unique_ptr<Actor> actor;  // its own object: a static collider or a trigger on a body
+    float volume = 0.f;
+    uint32_t seenVersion = 0;
+    bool dirty = false;
+    bool awakeStatic = false;  // in World::awakeStatics_
+};
+
+struct BodyState {
+    RigidBody* component = nullptr;
+    size_t index = 0;  // in World::bodies_
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    btEmptyShape empty;
+    Actor main;
+    std::vector<ColliderState*> colliders;  // every attached collider, solid or trigger
+    std::vector<ColliderState*> followers;  // triggers with an object of their own
+    std::vector<JointState*> joints;
+    btTransform offset = btTransform::getIdentity();  // body frame in the node's frame
+    btTransform offsetInverse = btTransform::getIdentity();
+    btTransform lastWritten = btTransform::getIdentity();
+    uint32_t seenVersion = 0;
+    int depth = 0;
+    bool built = false;
+    bool dirty = false;
+    bool wasActive = false;
+    bool kinematicSleeping = false;
+    bool hasChildColliders = false;
+};
+
+struct JointState {
+    Joint* joint = nullptr;
+    size_t index = 0;
+    std::unique_ptr<btTypedConstraint> constraint;
+    BodyState* a = nullptr;
+    BodyState* b = nullptr;
+    bool linked = false;
+    bool dirty = false;
+    bool waiting = false;     // in World::waitingJoints_
+    bool complained = false;  // its bad set-up was logged
+};
+
+// A trigger or contact pair seen in one step; `a` has the lower collider id.
+struct Pair {
+    uint64_t key = 0;
+    bool trigger = false;
+    ColliderState* a = nullptr;
+    ColliderState* b = nullptr;
+    Vec3 point{0.f};
+    bool operator<(const Pair& o) const { return key != o.key ? key < o.key : trigger < o.trigger; }
+    bool sameAs(const Pair& o) const { return key == o.key && trigger == o.trigger; }
+};
+
+// An event waiting for delivery, held by handles so a handler may destroy anything.
+struct PendingEvent {
+    enum class Kind : uint8_t { TriggerExit, TriggerEnter, Contact };
+    Kind kind = Kind::TriggerEnter;
+    Ref<Collider> a, b;
+    Vec3 point{0.f};
+};
+
+class World {
+public:
+    explicit World(Host& host);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderChanged(Collider& c);
+    void addBody(RigidBody& b);
+    void removeBody(RigidBody& b);
+    // Kinematic or collision detection switched: the body is made again.
+    void bodyNeedsRebuild(RigidBody& b);
+    // Mass, drag, gravity, constraints: applied in place.
+    void applyBodySettings(BodyState& b);
+    void addJoint(Joint& j);
+    void removeJoint(Joint& j);
+    void jointChanged(Joint& j);
+
+    // Builds whatever registrations and changes are pending.
+    void flush();
+    // Brings a body up to date before game code reads or pushes it.
+    void prepare(BodyState& b) {
+        if (b.dirty) flush();
+    }
+    void step(float seconds);
+
+    Vec3 gravity() const { return gravity_; }
+    void setGravity(const Vec3& g);
+    float contactOffset() const { return contactOffset_; }
+    void setContactOffset(float d) { contactOffset_ = d < 0.f ? 0.f : d; }
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, bool hitTriggers);
+    std::vector<Collider*> overlapSphere(const Vec3& center, float radius, bool includeTriggers);
+    PhysicsSystem::Counts counts() const;
+    bool jointActing(const Joint& j) const { return j.state_ && j.state_->constraint && j.state_->linked; }
+
+private:
+    void markCollider(ColliderState& c);
+    void markBody(BodyState& b);
+    void markJoint(JointState& j);
+    BodyState* resolveOwner(const Collider& c) const;
+    void attach(ColliderState& c, BodyState* owner);
+    void refreshShape(ColliderState& c);
+    void takeOutStatic(ColliderState& c);
+    void buildStatic(ColliderState& c);
+    void wakeStatic(ColliderState& c);
+    void takeOutBody(BodyState& b);
+    void dropParts(BodyState& b);
+    void rebuildBody(BodyState& b);
+    void placeFollowers(BodyState& b, const btTransform& bodyPose);
+    void unlinkJoint(JointState& j);
+    void linkJoint(JointState& j);
+    void syncFromNodes();
+    void writeBack();
+    void collectPairs();
+    void deliver();
+    void deliverSide(PendingEvent::Kind kind, const Ref<Collider>& self, const Ref<Collider>& other, const Vec3& point);
+    void purgePairs(uint32_t colliderId);
+
+    Host& host_;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    Vec3 gravity_{0.f, -9.81f, 0.f};
+    float contactOffset_ = 0.01f;
+    uint32_t nextColliderId_ = 1;
+
+    std::vector<std::unique_ptr<ColliderState>> colliders_;
+    std::vector<std::unique_ptr<BodyState>> bodies_;
+    std::vector<std::unique_ptr<JointState>> joints_;
+    std::vector<ColliderState*> dirtyColliders_;
+    std::vector<BodyState*> dirtyBodies_;
+    std::vector<JointState*> dirtyJoints_;
+    std::vector<JointState*> waitingJoints_;  // missing a body; retried when one registers
+    std::vector<BodyState*> writeOrder_;      // parents before children
+    std::vector<ColliderState*> awakeStatics_;  // static colliders kept awake for this step
+    bool writeOrderStale_ = true;
+    bool flushing_ = false;
+
+    std::vector<Pair> current_, previous_;
+    std::vector<PendingEvent> exits_, enters_;
+    std::vector<Ref<Component>> receivers_;
+    std::vector<ColliderState*> scratchSolids_, scratchTriggers_;
+};
+
+// The world of the physics system on a component's host, or nullptr when it has none.
+inline World* worldOf(const Component& c) {
+    PhysicsSystem* s = c.object().host().system<PhysicsSystem>();
+    return s ? &s->world() : nullptr;
+}
+
+inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+
+}  // namespace engine::physics_detail
