@@ -4,29 +4,18 @@
 #include <string>
 
 #include "engine/core/host.h"
+#include "engine/media/media.h"
+#include "engine/physics/physics.h"
 #include "game/foundation/game_components.h"
 #include "support/test_host.h"
-
-#if __has_include("engine/media/media.h")
-#include "engine/media/media.h"
-#define GAME_HOST_HAS_MEDIA 1
-#endif
-#if __has_include("engine/physics/physics.h") && !defined(GAME_HOST_WITHOUT_PHYSICS)
-#include "engine/physics/physics.h"
-#define GAME_HOST_HAS_PHYSICS 1
-#endif
 
 namespace testing_support {
 
 // Registers every component class once per test program.
 inline void registerEverythingOnce() {
     static const bool done = [] {
-#ifdef GAME_HOST_HAS_MEDIA
         engine::registerMediaComponents();
-#endif
-#ifdef GAME_HOST_HAS_PHYSICS
         engine::registerPhysicsComponents();
-#endif
         registerGameComponents();
         return true;
     }();
@@ -36,12 +25,8 @@ inline void registerEverythingOnce() {
 struct GameHost {
     // projectContent: use the project's content folder instead of an empty private one.
     explicit GameHost(bool projectContent = false) : test((registerEverythingOnce(), projectContent)), host(test.host) {
-#ifdef GAME_HOST_HAS_PHYSICS
         host.addSystem<engine::PhysicsSystem>();
-#endif
-#ifdef GAME_HOST_HAS_MEDIA
         engine::installMedia(host);
-#endif
     }
     // Writes a file under the content folder (templates, scenes, data).
     void writeContent(const std::string& relative, const std::string& text) { test.writeContent(relative, text); }

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/log/log.h"
+#include "engine/media/media.h"
+#include "game/foundation/Overlord.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/levels/RouteController.h"
+#include "game/sound/SoundManager.h"
+#include "game/vehicle/CarBehavior.h"
+#include "support/game_host.h"
+
+namespace {
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+}  // namespace
+
+// The shipped catalogue and blocks fit together: ten levels in order, every id names a block of
+// the play scene, every block states a length.
+TEST(ProjectContentTest, TheCatalogueAndTheBlocksFit) {
+    testing_support::GameHost g(true);
+    engine::LogCapture log;
+    ASSERT_TRUE(g.host.loadScene("2.GamePlayScene"));
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    ASSERT_NE(gm, nullptr);
+    const auto& levels = gm->_LevelData.levelInfo;
+    ASSERT_GE(levels.size(), 10u);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i].level, int(i) + 1);
+        EXPECT_FALSE(levels[i].roadMapId.empty());
+        for (int id : levels[i].roadMapId) {
+            ASSERT_GE(id, 1);
+            ASSERT_LE(id, int(gm->_Block.size()));
+        }
+    }
+    ASSERT_GE(gm->_Block.size(), 5u);
+    std::vector<int> counts;
+    for (const engine::TemplateRef* t : {&gm->_StartBlock, &gm->_EndBlock}) {
+        ASSERT_TRUE(t->get()) << t->path();
+        ASSERT_NE(t->get()->getComponent<RouteController>(), nullptr) << t->path();
+    }
+    for (const engine::TemplateRef& t : gm->_Block) {
+        ASSERT_TRUE(t.get()) << t.path();
+        auto* route = t.get()->getComponent<RouteController>();
+        ASSERT_NE(route, nullptr) << t.path();
+        counts.push_back(route->count);
+    }
+    for (int c = 1; c <= 4; ++c) EXPECT_NE(std::find(counts.begin(), counts.end(), c), counts.end()) << c;
+    EXPECT_GE(gm->_ListBackGround.size(), 2u);
+    for (auto& bg : gm->_ListBackGround) EXPECT_TRUE(bg) << "background";
+    EXPECT_TRUE(log.errors().empty()) << joined(log.errors());
+}
+
+// From start-up to play: the splash, the loading scene, the play scene, the route and the car.
+TEST(ProjectContentTest, StartUpReachesThePlaySceneAndPlacesTheCar) {
+    testing_support::GameHost g(true);
+    engine::LogCapture log;
+    ASSERT_TRUE(g.host.loadScene("0.StartScene"));
+    std::vector<std::string> scenes{g.host.activeScene().name()};
+    for (int frame = 0; frame < 600; ++frame) {
+        g.host.runFrame(1.f / 60.f);
+        if (g.host.activeScene().name() != scenes.back()) scenes.push_back(g.host.activeScene().name());
+    }
+    const std::vector<std::string> expected = {"0.StartScene", "1.LoadingScene", "2.GamePlayScene"};
+    EXPECT_EQ(scenes, expected);
+    ASSERT_NE(Overlord::_Instance.get(), nullptr);
+    ASSERT_NE(Overlord::_Instance->_SoundManager.get(), nullptr);
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    ASSERT_NE(gm, nullptr);
+    // Level 1: start block, its road-map blocks, end block, laid end to end from the origin.
+    const LevelInfo& level = gm->_CurrentLevelInfo;
+    EXPECT_EQ(level.level, 1);
+    ASSERT_EQ(gm->node().childCount(), int(level.roadMapId.size()) + 2);
+    float z = 0.f;
+    for (int i = 0; i < gm->node().childCount(); ++i) {
+        engine::Node* block = gm->node().child(i);
+        EXPECT_FLOAT_EQ(block->position().z, z) << block->object().name();
+        z += 100.f * float(block->object().getComponent<RouteController>()->count);
+    }
+    CarBehavior* car = gm->MainCar();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->CurrentLevel(), 0);
+    EXPECT_FLOAT_EQ(car->Hp(), 125.f);
+    EXPECT_TRUE(gm->AllowContact());
+    EXPECT_TRUE(g.host.find("Meadow") == nullptr && g.host.find("Desert") != nullptr) << "level 1 shows the second background";
+    EXPECT_EQ(gm->TxtLv() ? gm->TxtLv()->text() : "", "Level 1");
+    EXPECT_TRUE(log.errors().empty()) << joined(log.errors());
+}
