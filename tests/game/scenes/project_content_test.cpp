@@ -8,6 +8,7 @@
 #include "game/levels/GamePlayManager.h"
 #include "game/levels/RouteController.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/UIFillBar.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/game_host.h"
 
@@ -89,4 +90,29 @@ TEST(ProjectContentTest, StartUpReachesThePlaySceneAndPlacesTheCar) {
     EXPECT_TRUE(g.host.find("Meadow") == nullptr && g.host.find("Desert") != nullptr) << "level 1 shows the second background";
     EXPECT_EQ(gm->TxtLv() ? gm->TxtLv()->text() : "", "Level 1");
     EXPECT_TRUE(log.errors().empty()) << joined(log.errors());
+}
+
+// Through the real physics: the shipped level 1 drives the car through a gear gate and a slow
+// zone of its blocks.
+TEST(ProjectContentTest, TheFirstLevelsGateAndSlowZoneReachTheCar) {
+    testing_support::GameHost g(true);
+    ASSERT_TRUE(g.host.loadScene("2.GamePlayScene"));
+    g.host.runFixedSteps(40);
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    CarBehavior* car = gm->MainCar();
+    ASSERT_NE(car, nullptr);
+    // RoadMap1 follows the start block: its gear gate stands at x = 6, z = 145.
+    car->node().setPosition({6, 0, 120});
+    car->_ForceStop = false;
+    engine::LogCapture log;
+    bool slowed = false;
+    for (int i = 0; i < 400 && !slowed; ++i) {
+        g.host.runFixedSteps(1);
+        slowed = car->OnSlowZone();
+    }
+    EXPECT_FLOAT_EQ(car->_Exp, 20.f);
+    EXPECT_FLOAT_EQ(gm->ExpBar()->_ImgFill->fillAmount(), 0.2f);
+    EXPECT_TRUE(slowed);
+    EXPECT_TRUE(log.contains("OnTriggerEnter SlowZone")) << joined(log.texts(engine::LogLevel::Info));
+    EXPECT_GT(car->node().position().z, 214.f);  // the zone starts at 220; the car is 6.8 long
 }
