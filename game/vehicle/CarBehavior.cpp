@@ -7,6 +7,7 @@
 #include "engine/core/host.h"
 #include "engine/log/log.h"
 #include "engine/media/particles.h"
+#include "engine/physics/collider.h"
 #include "game/foundation/Overlord.h"
 #include "game/foundation/constant.h"
 #include "game/gates/GateController.h"
@@ -40,6 +41,12 @@ SoundManager* soundManager() {
 }
 
 constexpr float kSideLimit = 10.1f;
+
+// Gates and zones count through the volume on the car's own object. The body and slot colliders
+// overlap the same volumes and report them to the car as well; they must not count twice.
+bool throughOwnVolume(const engine::TriggerEvent& e, const engine::SceneObject& car) {
+    return !e.self || &e.self->object() == &car;
+}
 
 }  // namespace
 
@@ -205,7 +212,7 @@ void CarBehavior::DoMove() {
 
 void CarBehavior::onTriggerEnter(const engine::TriggerEvent& e) {
     engine::SceneObject* other = e.otherObject;
-    if (!other) return;
+    if (!other || !throughOwnVolume(e, object())) return;
     const std::string& tag = other->tag();
     if (tag == "Gate") {
         if (_CurrentGate) return;  // overlapping gates: the first one stays current
@@ -232,7 +239,7 @@ void CarBehavior::onTriggerEnter(const engine::TriggerEvent& e) {
 
 void CarBehavior::onTriggerExit(const engine::TriggerEvent& e) {
     engine::SceneObject* other = e.otherObject;
-    if (!other) return;
+    if (!other || !throughOwnVolume(e, object())) return;
     const std::string& tag = other->tag();
     if (tag == "Gate") {
         // Leaving any gate volume completes the current gate, even an overlapping one.

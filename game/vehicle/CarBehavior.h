@@ -132,7 +132,9 @@ public:
     void DeactivateDrone();
 
     void fixedUpdate() override;
-    // Tags "Gate", "SlowZone" and "WarningZone" matter; every other tag is ignored.
+    // Tags "Gate", "SlowZone" and "WarningZone" matter; every other tag is ignored. Only volumes
+    // met by a collider on the car's own object count (the body and slot colliders report the
+    // same volumes again); an event without a collider (a direct call) always counts.
     void onTriggerEnter(const engine::TriggerEvent& e) override;
     void onTriggerExit(const engine::TriggerEvent& e) override;
 

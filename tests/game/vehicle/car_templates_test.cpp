@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/host.h"
+#include "engine/log/log.h"
+#include "engine/media/particles.h"
+#include "engine/media/render.h"
+#include "engine/physics/physics.h"
+#include "game/gates/GateController.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
+#include "support/game_host.h"
+
+namespace {
+
+using Korvath::Vehicle::Utils::ObjectType;
+
+const char* const kCars[] = {"Cars/Car1", "Cars/Car2", "Cars/Car3"};
+
+std::vector<CarEquipmentRoot*> slotsOf(const CarBehavior& car) {
+    return {car._EquipmentLv0.get(),      car._EquipmentLv1.get(),      car._EquipmentLv1_FrontSaw.get(),
+            car._EquipmentLv2Left.get(),  car._EquipmentLv2Right.get(), car._EquipmentLv3.get()};
+}
+
+float volume(const engine::Vec3& v) { return v.x * v.y * v.z; }
+
+}  // namespace
+
+TEST(CarTemplates, EachCarIsCompleteAndCarriesItsLevel) {
+    testing_support::GameHost g(true);
+    engine::LogCapture log;
+    float lastBodyVolume = 0;
+    std::vector<engine::Colour> paints;
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(kCars[level]);
+        engine::SceneObject* proto = g.host.resources().loadTemplate(kCars[level]);
+        ASSERT_NE(proto, nullptr);
+        engine::SceneObject* o = g.host.clone(*proto, engine::Vec3(0), engine::kIdentityRotation);
+        auto* car = o->getComponent<CarBehavior>();
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(o->tag(), "Car");
+        EXPECT_EQ(car->CurrentLevel(), level);
+        EXPECT_EQ(car->_NextLevel, level + 1);
+        EXPECT_TRUE(car->_ForceStop) << "waits for the first touch";
+        EXPECT_GE(car->_MoveSpeed, 35.f);
+        EXPECT_LE(car->_MoveSpeed, 45.f);
+        EXPECT_GT(car->_TurnSpeed, 10.f);
+        EXPECT_GT(car->_OffsetToCamera.y, 0.f);
+        EXPECT_LT(car->_OffsetToCamera.z, 0.f) << "the camera sits behind the car";
+        for (engine::Node* n : {car->_Model.get(), car->_ExpPoint.get(), car->_LookPoint.get(), car->DronePosition()}) {
+            ASSERT_NE(n, nullptr);
+            EXPECT_TRUE(n->isChildOf(o->node()));
+        }
+        ASSERT_NE(car->_LevelUpFx.get(), nullptr);
+        EXPECT_FALSE(car->_LevelUpFx->isPlaying()) << "the effect waits for a gear gate";
+
+        auto* body = o->getComponent<engine::RigidBody>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->isKinematic());
+        auto* sensor = o->getComponent<engine::BoxCollider>();
+        ASSERT_NE(sensor, nullptr);
+        EXPECT_TRUE(sensor->isTrigger()) << "gates and zones are seen through the root's volume";
+
+        std::vector<CarEquipmentRoot*> slots = slotsOf(*car);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            SCOPED_TRACE("slot " + std::to_string(i));
+            ASSERT_NE(slots[i], nullptr);
+            for (size_t j = 0; j < i; ++j) EXPECT_NE(slots[i], slots[j]);
+            auto* collider = slots[i]->object().getComponent<engine::BoxCollider>();
+            ASSERT_NE(collider, nullptr);
+            EXPECT_FALSE(collider->isTrigger()) << "zombies touch the slots";
+            EXPECT_EQ(slots[i]->object().tag(), "Car");
+            if (i == 0) {
+                EXPECT_FALSE(slots[i]->_EquipmentModel) << "nothing may hide the bare body";
+            } else {
+                ASSERT_TRUE(slots[i]->_EquipmentModel);
+                EXPECT_FALSE(slots[i]->_EquipmentModel->activeSelf());
+                EXPECT_FALSE(slots[i]->_EquipmentModel->getComponentsInChildren<engine::MeshRenderer>(true).empty());
+            }
+        }
+        const float bodyVolume = volume(slots[0]->object().getComponent<engine::BoxCollider>()->size());
+        EXPECT_GT(bodyVolume, lastBodyVolume) << "each level is bigger";
+        lastBodyVolume = bodyVolume;
+        auto* chassis = slots[0]->object().node().find("Chassis");
+        ASSERT_NE(chassis, nullptr);
+        const engine::Colour paint = chassis->object().getComponent<engine::MeshRenderer>()->material().colour;
+        for (const engine::Colour& other : paints) EXPECT_NE(paint, other) << "each level has its own colour";
+        paints.push_back(paint);
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+namespace {
+
+// The director of a bare play scene placing the real car templates.
+struct ContentDirector {
+    ContentDirector() {
+        g.build(R"([
+          {"name": "Guidance"}, {"name": "CameraFollow"},
+          {"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_OnLevelDesign": true,
+            "_InitCar": false, "_MovementGuildance": "Guidance", "_CameraGuildance": "CameraFollow",
+            "_Car1": "Cars/Car1", "_Car2": "Cars/Car2", "_Car3": "Cars/Car3"}]}])");
+        director = GamePlayManager::_Instance.get();
+        g.host.runFixedSteps(1);
+    }
+    void passGear(float value) {
+        engine::SceneObject* gate = g.host.createObject("Gate");
+        gate->setTag("Gate");
+        auto* gc = gate->addComponent<GateController>();
+        gc->_ObjectType = ObjectType::Gear;
+        gc->_Value = value;
+        engine::TriggerEvent e;
+        e.otherObject = gate;
+        CarBehavior* car = director->MainCar();
+        car->onTriggerEnter(e);
+        car->onTriggerExit(e);
+        g.host.runFixedSteps(1);  // the replaced car goes at the end of the frame
+    }
+    testing_support::GameHost g{true};
+    GamePlayManager* director = nullptr;
+};
+
+}  // namespace
+
+TEST(CarTemplates, FullExperienceBarsClimbThroughTheThreeCars) {
+    ContentDirector d;
+    d.director->DoUpgrade(0);
+    CarBehavior* car = d.director->MainCar();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->CurrentLevel(), 0);
+    EXPECT_FLOAT_EQ(car->Hp(), 125);
+    car->_ForceStop = false;
+    d.g.host.runFixedSteps(25);
+    const float z = car->node().position().z;
+    ASSERT_GT(z, 0.f);
+
+    d.passGear(100);
+    car = d.director->MainCar();
+    EXPECT_EQ(car->CurrentLevel(), 1);
+    EXPECT_FLOAT_EQ(car->Hp(), 150);
+    EXPECT_FLOAT_EQ(car->_BonusHp, 25);
+    EXPECT_FALSE(car->_ForceStop) << "a replacement drives on";
+    EXPECT_NEAR(car->node().position().z, z, 1.f) << "placed where the old car was";
+    EXPECT_EQ(d.g.host.findAll<CarBehavior>().size(), 1u);
+
+    d.passGear(100);
+    car = d.director->MainCar();
+    EXPECT_EQ(car->CurrentLevel(), 2);
+
+    d.passGear(100);  // the top car stays and grows
+    EXPECT_EQ(d.director->MainCar(), car);
+    EXPECT_EQ(car->CurrentLevel(), 2);
+}
