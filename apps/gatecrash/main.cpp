@@ -1,1 +1,34 @@
-int main() { return 0; }
+// Gatecrash: a car drives forward on its own; drag to steer it through gates and zombie crowds.
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/gatecrash/game_app.h"
+#include "apps/gatecrash/windowed.h"
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "gatecrash: %s\n%s", error.c_str(), usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
+    bool wantWindow = !options.headless;
+    if (wantWindow && !displayAvailable() && options.screenshotFile.empty()) {
+        std::fprintf(stderr, "gatecrash: no display; running headless with the autoplay bot\n");
+        wantWindow = false;
+        options.headless = true;
+        options.autoplay = true;
+        if (!options.seconds) options.seconds = 60;
+    }
+    GameApp app(options);
+    if (!app.init(error)) {
+        std::fprintf(stderr, "gatecrash: %s\n", error.c_str());
+        return 1;
+    }
+    if (wantWindow || !options.screenshotFile.empty()) return runWindowed(app);
+    return app.runHeadless();
+}

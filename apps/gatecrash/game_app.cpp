@@ -1,0 +1,119 @@
+#include "apps/gatecrash/game_app.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "apps/gatecrash/autoplay.h"
+#include "engine/core/random.h"
+#include "engine/log/log.h"
+#include "engine/media/input.h"
+#include "engine/media/media.h"
+#include "engine/physics/physics.h"
+#include "game/foundation/game_components.h"
+
+void registerAllComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::registerPhysicsComponents();
+    engine::registerMediaComponents();
+    registerGameComponents();
+}
+
+void installSystems(engine::Host& host) {
+    host.addSystem<engine::PhysicsSystem>();
+    engine::installMedia(host);
+}
+
+GameApp::GameApp(AppOptions options) : options_(std::move(options)), trace_(options_.trace ? stdout : nullptr) {}
+
+GameApp::~GameApp() = default;
+
+bool GameApp::init(std::string& error) {
+    if (!options_.replayFile.empty()) {
+        if (!loadRecording(options_.replayFile, replay_, error)) return false;
+        options_.seed = replay_.seed;
+        options_.startScene = replay_.startScene;
+    }
+    uint64_t seed = options_.seed ? *options_.seed
+                                  : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine::random::seed(seed);
+    recording_.seed = seed;
+    recording_.startScene = options_.startScene;
+
+    registerAllComponents();
+    host_ = std::make_unique<engine::Host>(engine::HostOptions{options_.contentDir, options_.dataDir});
+    installSystems(*host_);
+    trace_.addProvider(addGameTraceFields);
+    if (!host_->loadScene(options_.startScene)) {
+        error = "cannot load the start scene \"" + options_.startScene + "\"";
+        return false;
+    }
+    return true;
+}
+
+float GameApp::headlessFrameTime() const {
+    int fps = host_->time().targetFrameRate();
+    return 1.f / float(fps > 0 ? fps : 60);
+}
+
+void GameApp::applyInput(const engine::PointerState* live) {
+    engine::PointerState& p = engine::pointer();
+    if (!replay_.frames.empty() || !options_.replayFile.empty()) {
+        const RecordedFrame& f = replay_.frames[replayIndex_];
+        p.held = f.held;
+        p.releasedThisFrame = f.released;
+        p.pressedThisFrame = f.pressed;
+        p.x = f.x;
+        p.screenWidth = f.screenWidth;
+        p.screenHeight = f.screenHeight;
+        return;
+    }
+    if (live) {
+        p.held = live->held;
+        p.pressedThisFrame = live->pressedThisFrame;
+        p.releasedThisFrame = live->releasedThisFrame;
+        p.x = live->x;
+        p.y = live->y;
+        if (live->screenWidth > 0) p.screenWidth = live->screenWidth;
+        if (live->screenHeight > 0) p.screenHeight = live->screenHeight;
+    }
+    if (options_.autoplay) driveAutoplay(*host_, p);
+}
+
+bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
+    if (over_) return false;
+    bool replaying = !options_.replayFile.empty();
+    if (replaying && replayIndex_ >= replay_.frames.size()) {
+        over_ = true;
+        return false;
+    }
+    float dt = replaying ? replay_.frames[replayIndex_].dt : realSeconds;
+    applyInput(live);
+    if (!options_.recordFile.empty()) {
+        const engine::PointerState& p = engine::pointer();
+        recording_.frames.push_back({dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight});
+    }
+    host_->runFrame(dt);
+    if (replaying) ++replayIndex_;
+    trace_.onFrame(*host_);
+    if (options_.seconds && host_->time().time() + 1e-9 >= *options_.seconds) over_ = true;
+    return !over_;
+}
+
+int GameApp::runHeadless() {
+    while (runOneFrame(headlessFrameTime(), nullptr)) {
+    }
+    return finish() ? 0 : 1;
+}
+
+bool GameApp::finish() {
+    if (options_.recordFile.empty()) return true;
+    std::string error;
+    if (!saveRecording(options_.recordFile, recording_, error)) {
+        engine::log::error("record: " + error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The game application: the host with every system and registration, one frame function that
+// both the native loop and a browser's animation-frame callback can drive, the headless run,
+// autoplay, recording and replay, and the trace.
+#include <memory>
+#include <string>
+
+#include "apps/gatecrash/options.h"
+#include "apps/gatecrash/replay.h"
+#include "apps/gatecrash/trace.h"
+#include "engine/core/host.h"
+
+namespace engine {
+struct PointerState;
+}
+
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+
+    // Builds the host and loads the start scene. Returns false with a message on failure.
+    bool init(std::string& error);
+    // One frame of `realSeconds`: input (replay, bot, or `live` from the window), the host's frame,
+    // then trace and recording. Never blocks. Returns false once the run is over.
+    bool runOneFrame(float realSeconds, const engine::PointerState* live);
+    // Frames as fast as the machine allows, each the target frame time of the game.
+    int runHeadless();
+    // Saves the recording if one was asked for; returns false (logged) on failure.
+    bool finish();
+
+    engine::Host& host() { return *host_; }
+    TraceWriter& trace() { return trace_; }
+    const AppOptions& options() const { return options_; }
+    // The frame time the headless loop and the recording use: 1 / target frame rate.
+    float headlessFrameTime() const;
+
+private:
+    void applyInput(const engine::PointerState* live);
+    AppOptions options_;
+    std::unique_ptr<engine::Host> host_;
+    TraceWriter trace_;
+    Recording recording_;
+    Recording replay_;
+    size_t replayIndex_ = 0;
+    bool over_ = false;
+};
+
+// Registers every engine and game component type (once per process).
+void registerAllComponents();
+// Adds the engine's systems (physics, media) to a host.
+void installSystems(engine::Host& host);

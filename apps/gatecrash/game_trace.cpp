@@ -1,0 +1,39 @@
+// The game's fields of a trace line.
+#include <cmath>
+
+#include "apps/gatecrash/trace.h"
+#include "engine/core/host.h"
+#include "engine/media/ui.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
+
+namespace {
+// Three decimals are plenty to follow a run and keep the lines short.
+double rounded(double v) { return std::round(v * 1000.0) / 1000.0; }
+}  // namespace
+
+void addGameTraceFields(engine::Host&, nlohmann::json& line) {
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    if (!gm) return;
+    line["level"] = gm->_CurrentLevel;
+    line["showLevel"] = gm->_ShowLevel;
+    line["allowContact"] = gm->_AllowContact;
+    if (CarBehavior* car = gm->MainCar()) {
+        engine::Vec3 p = car->node().position();
+        line["car"] = {{"level", car->_CurrentLevel}, {"x", rounded(p.x)},   {"y", rounded(p.y)},
+                       {"z", rounded(p.z)},           {"hp", rounded(car->_Hp)}, {"exp", rounded(car->_Exp)},
+                       {"bonus", rounded(car->_BonusHp)}, {"forceStop", car->_ForceStop}, {"dead", car->_OnDead}};
+        const EquipmentsInfo& e = car->EquipInfo();
+        line["equipment"] = {{"headFrontSaw", e._HeadFrontSaw},
+                             {"headAmour", e._HeadAmour},
+                             {"saw", e._Saw},
+                             {"grenate", e._Grenate},
+                             {"combatDrone", e._CombatDrone}};
+    } else {
+        line["car"] = nullptr;
+    }
+    engine::TextLabel* hp = gm->TxtHp();
+    engine::TextLabel* lv = gm->TxtLv();
+    line["hud"] = {{"hp", hp ? nlohmann::json(hp->text()) : nlohmann::json(nullptr)},
+                   {"level", lv ? nlohmann::json(lv->text()) : nlohmann::json(nullptr)}};
+}

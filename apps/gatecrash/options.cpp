@@ -1,0 +1,89 @@
+#include "apps/gatecrash/options.h"
+
+#include <charconv>
+#include <cstring>
+
+const char* usageText() {
+    return "usage: gatecrash [options]\n"
+           "  --headless            run without a window or audio, as fast as the machine allows\n"
+           "  --autoplay            a bot plays: it touches once touch is allowed and steers\n"
+           "  --seconds N           stop after N seconds of game time\n"
+           "  --trace               print one JSON line per second of game time\n"
+           "  --seed N              seed of the random generator (default: from the clock)\n"
+           "  --data-dir DIR        where the saved progress lives (default: the XDG data home)\n"
+           "  --content DIR         content folder (default: the game's own)\n"
+           "  --record FILE         save the seed, frame times and pointer of this run\n"
+           "  --replay FILE         play a recorded run back through the same loop\n"
+           "  --screenshot FILE     render the frame at --at SECONDS of game time to a PNG and exit\n"
+           "  --at SECONDS          game time of the screenshot (default 0)\n"
+           "  --scene NAME          start scene (default 0.StartScene)\n"
+           "  --help                this text\n";
+}
+
+namespace {
+bool parseDouble(const char* s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s, &end);
+    return end && *end == '\0' && end != s && out >= 0;
+}
+bool parseU64(const char* s, uint64_t& out) {
+    auto r = std::from_chars(s, s + std::strlen(s), out);
+    return r.ec == std::errc() && *r.ptr == '\0';
+}
+}  // namespace
+
+bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autoplay") o.autoplay = true;
+        else if (a == "--trace") o.trace = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--seconds") {
+            double d;
+            if (!value(v)) return false;
+            if (!parseDouble(v, d)) return error = "--seconds needs a number of seconds", false;
+            o.seconds = d;
+        } else if (a == "--at") {
+            if (!value(v)) return false;
+            if (!parseDouble(v, o.screenshotAt)) return error = "--at needs a number of seconds", false;
+        } else if (a == "--seed") {
+            uint64_t s;
+            if (!value(v)) return false;
+            if (!parseU64(v, s)) return error = "--seed needs a whole number", false;
+            o.seed = s;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return false;
+            o.dataDir = v;
+        } else if (a == "--content") {
+            if (!value(v)) return false;
+            o.contentDir = v;
+        } else if (a == "--record") {
+            if (!value(v)) return false;
+            o.recordFile = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return false;
+            o.replayFile = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            o.screenshotFile = v;
+        } else if (a == "--scene") {
+            if (!value(v)) return false;
+            o.startScene = v;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!o.recordFile.empty() && !o.replayFile.empty()) return error = "--record and --replay exclude each other", false;
+    return true;
+}

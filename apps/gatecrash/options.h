@@ -1,0 +1,25 @@
+#pragma once
+// Command-line options of the game.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct AppOptions {
+    bool headless = false;
+    bool autoplay = false;
+    bool trace = false;
+    bool help = false;
+    std::optional<double> seconds;  // stop after this much game time
+    std::string dataDir;
+    std::string contentDir;
+    std::optional<uint64_t> seed;
+    std::string recordFile;
+    std::string replayFile;
+    std::string screenshotFile;
+    double screenshotAt = 0;
+    std::string startScene = "0.StartScene";
+};
+
+// Parses argv; returns false with a message in `error` on a bad option.
+bool parseOptions(int argc, char** argv, AppOptions& out, std::string& error);
+const char* usageText();

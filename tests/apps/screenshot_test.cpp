@@ -1,0 +1,96 @@
+// Pictures of the game: the splash, then the play scene after the car was released. Rendered in
+// a real window under xvfb-run when there is a display, offscreen otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "apps/gatecrash/game_app.h"
+#include "apps/gatecrash/windowed.h"
+#include "engine/log/log.h"
+#include "support/test_host.h"
+
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgba;
+    bool load(const std::string& file) {
+        int n = 0;
+        unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 4);
+        if (!p) return false;
+        rgba.assign(p, p + size_t(w) * size_t(h) * 4);
+        stbi_image_free(p);
+        return true;
+    }
+    // Share of pixels in the box (fractions of the picture) that are bright and grey: text.
+    double textShare(double x0, double y0, double x1, double y1) const {
+        int count = 0, total = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x) {
+                const unsigned char* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+                ++total;
+                if (lo > 200 && hi - lo < 40) ++count;
+            }
+        return total ? double(count) / total : 0;
+    }
+    // Number of distinct coarse colours: a blank picture has one or two.
+    size_t colourCount() const {
+        std::vector<bool> seen(4096);
+        size_t n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            size_t k = (rgba[i] >> 4) << 8 | (rgba[i + 1] >> 4) << 4 | (rgba[i + 2] >> 4);
+            if (!seen[k]) {
+                seen[k] = true;
+                ++n;
+            }
+        }
+        return n;
+    }
+};
+
+std::string shotsDir() {
+    const char* env = std::getenv("GATECRASH_SCREENSHOTS");
+    std::string dir = env && *env ? env : testing_support::makeTempDir("shots");
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+bool shoot(const std::string& file, double at, bool autoplay) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("shot-data");
+    o.seed = 3;
+    o.autoplay = autoplay;
+    o.screenshotFile = file;
+    o.screenshotAt = at;
+    GameApp app(o);
+    std::string error;
+    if (!app.init(error)) return false;
+    return runWindowed(app) == 0;
+}
+
+TEST(ScreenshotTest, TheSplashThenTheRoadTheCarAndTheHud) {
+    std::string dir = shotsDir();
+    std::string start = dir + "/start.png", play = dir + "/play.png";
+    if (!shoot(start, 1.5, false)) GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(shoot(play, 12.0, true));
+
+    Picture splash;
+    ASSERT_TRUE(splash.load(start));
+    EXPECT_GT(splash.colourCount(), 2u) << "the splash is not blank";
+    EXPECT_GT(splash.textShare(0.1, 0.3, 0.9, 0.7), 0.002) << "the splash shows its title";
+
+    Picture game;
+    ASSERT_TRUE(game.load(play));
+    EXPECT_GT(game.colourCount(), 40u) << "the road, the car and the scenery";
+    EXPECT_GT(game.textShare(0.0, 0.0, 1.0, 0.15), 0.002) << "the HUD at the top holds text";
+    std::printf("screenshots: %s %s\n", start.c_str(), play.c_str());
+}
+
+}  // namespace
