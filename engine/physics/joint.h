@@ -50,7 +50,7 @@ class Joint : public Component {
     ENGINE_COMPONENT(Joint, Component)
 public:
     static void describe(TypeBuilder<Self>& t) {
-        t.template field<&Self::type_>("type");
+        t.template field<&Self::type_>("jointType");
         t.template field<&Self::connectedBody_>("connectedBody");
         t.template field<&Self::anchor_>("anchor");
         t.template field<&Self::axis_>("axis");

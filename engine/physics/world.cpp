@@ -506,13 +506,14 @@ void World::rebuildBody(BodyState& b) {
     rb.setWorldTransform(placed);
     rb.setInterpolationWorldTransform(rc.isKinematic_ ? lastNodePose * b.offset : placed);
 
+    // Mass first: Bullet files a body as static or not when it is added.
+    b.built = true;
+    applyBodySettings(b);
     int group = b.main.trigger ? kBodyTrigger : rc.isKinematic_ ? kKinematicSolid : kDynamicSolid;
     int mask = b.main.trigger ? kBodyTriggerMask : rc.isKinematic_ ? kKinematicSolidMask : kDynamicSolidMask;
     if (!rc.detectCollisions_) group = mask = 0;
     world_->addRigidBody(&rb, group, mask);
     b.main.inWorld = true;
-    b.built = true;
-    applyBodySettings(b);
 
     if (!solids.empty()) {
         for (ColliderState* t : triggers) {
