@@ -133,15 +133,16 @@ TEST_F(SoundTest, EffectsPlayTheirClipAtTheirVolume) {
     EXPECT_EQ(playing(fx), "Button");
     EXPECT_FLOAT_EQ(fx->volume(), 1.f);
 
-    const std::pair<void (SoundManager::*)(), const char*> plain[] = {
-        {&SoundManager::PlayUISound, "Button"}, {&SoundManager::PlayBreakGateSound, "GateBreak"},
-        {&SoundManager::PlayOpenGateSound, "GateOpen"}};
-    for (auto& [op, name] : plain) {
+    for (const char* op : {"PlayUISound", "PlayBreakGateSound", "PlayOpenGateSound"}) {
         fx->setVolume(0.2f);
-        (sm->*op)();
-        EXPECT_EQ(playing(fx), name);
-        EXPECT_FLOAT_EQ(fx->volume(), 1.f);
+        ASSERT_TRUE(sm->invoke(op));
+        EXPECT_FLOAT_EQ(fx->volume(), 1.f) << op;
     }
+    EXPECT_EQ(playing(fx), "GateOpen");
+    sm->PlayBreakGateSound();
+    EXPECT_EQ(playing(fx), "GateBreak");
+    sm->PlayUISound();
+    EXPECT_EQ(playing(fx), "Button");
 }
 
 // A group sound at most once per 5 s and never over another effect; a drop while another
