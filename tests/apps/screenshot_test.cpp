@@ -39,6 +39,20 @@ struct Picture {
             }
         return total ? double(count) / total : 0;
     }
+    // Share of pixels in the box whose right neighbour differs sharply in brightness: glyph edges.
+    double edgeShare(double x0, double y0, double x1, double y1) const {
+        int count = 0, total = 0;
+        auto lum = [&](int x, int y) {
+            const unsigned char* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+        };
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x + 1 < int(x1 * w); ++x) {
+                ++total;
+                if (std::abs(lum(x, y) - lum(x + 1, y)) > 90) ++count;
+            }
+        return total ? double(count) / total : 0;
+    }
     // Number of distinct coarse colours: a blank picture has one or two.
     size_t colourCount() const {
         std::vector<bool> seen(4096);
@@ -84,7 +98,7 @@ TEST(ScreenshotTest, TheSplashThenTheRoadTheCarAndTheHud) {
     Picture splash;
     ASSERT_TRUE(splash.load(start));
     EXPECT_GT(splash.colourCount(), 2u) << "the splash is not blank";
-    EXPECT_GT(splash.textShare(0.1, 0.3, 0.9, 0.7), 0.002) << "the splash shows its title";
+    EXPECT_GT(splash.edgeShare(0.05, 0.3, 0.95, 0.7), 0.005) << "the splash shows its title";
 
     Picture game;
     ASSERT_TRUE(game.load(play));

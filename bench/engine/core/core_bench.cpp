@@ -10,6 +10,7 @@
 #include "engine/core/host.h"
 #include "engine/log/log.h"
 
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Counts every heap allocation of the process, to report allocations per operation.
 static std::atomic<uint64_t> g_allocations{0};
 void* operator new(size_t n) {
