@@ -315,22 +315,28 @@ const std::vector<RecordField<R>>& recordFields() {
     return fields;
 }
 
+// Loads the members of a JSON object into a record's fields; unknown members are errors.
+template <class R>
+void loadRecordFields(R& v, const Json& j, LoadContext& ctx) {
+    std::string base = ctx.where;
+    for (auto& [key, value] : j.items()) {
+        bool known = false;
+        for (auto& f : recordFields<R>())
+            if (f.name == key) {
+                ctx.where = base + "." + key;
+                f.load(v, value, ctx);
+                known = true;
+            }
+        ctx.where = base;
+        if (!known) ctx.error("unknown field '" + key + "'");
+    }
+}
+
 template <class R>
 struct FieldCodec<R, std::enable_if_t<std::is_class_v<R> && requires(RecordBuilder<R>& b) { R::describe(b); }>> {
     static void load(R& v, const Json& j, LoadContext& ctx) {
         if (!j.is_object()) return reportTypeMismatch(ctx, "an object", j);
-        std::string base = ctx.where;
-        for (auto& [key, value] : j.items()) {
-            bool known = false;
-            for (auto& f : recordFields<R>())
-                if (f.name == key) {
-                    ctx.where = base + "." + key;
-                    f.load(v, value, ctx);
-                    known = true;
-                }
-            ctx.where = base;
-            if (!known) ctx.error("unknown field '" + key + "'");
-        }
+        loadRecordFields(v, j, ctx);
     }
     static Json save(const R& v, SaveContext& ctx) {
         Json o = Json::object();

@@ -10,14 +10,6 @@ namespace engine {
 namespace {
 Host* g_current = nullptr;
 
-std::string defaultContentDir() {
-    if (const char* env = std::getenv("GATECRASH_CONTENT"); env && *env) return env;
-#ifdef GATECRASH_CONTENT_DIR
-    return GATECRASH_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
 }  // namespace
 
 Host& Host::current() {
@@ -331,17 +323,8 @@ void Host::destroyImmediate(SceneObject* object) {
         tree.push_back(o);
         for (Node* c : o->node_.children_) stack.push_back(&c->object());
     }
-    for (SceneObject* o : tree) {
-        for (auto& c : o->components_)
-            if (c->live_ && !c->destroyed_) {
-                c->destroyed_ = true;  // so disableComponent stops its routines
-                c->live_ = false;
-                listRemove(fixedList_, &Component::fixedIndex_, c.get());
-                listRemove(updateList_, &Component::updateIndex_, c.get());
-                listRemove(lateList_, &Component::lateIndex_, c.get());
-                c->onDisable();
-            }
-    }
+    for (SceneObject* o : tree)
+        for (auto& c : o->components_) retire(*c);
     for (SceneObject* o : tree) {
         for (auto& c : o->components_) {
             bool created = c->created_;
@@ -368,6 +351,17 @@ void Host::destroyImmediate(SceneObject* object) {
     for (SceneObject* o : tree) releaseObject(*o);
 }
 
+void Host::retire(Component& c) {
+    if (!c.live_ || c.destroyed_) return;
+    // Marked gone first, so that onDisable sees it as being destroyed.
+    c.destroyed_ = true;
+    c.live_ = false;
+    listRemove(fixedList_, &Component::fixedIndex_, &c);
+    listRemove(updateList_, &Component::updateIndex_, &c);
+    listRemove(lateList_, &Component::lateIndex_, &c);
+    c.onDisable();
+}
+
 void Host::releaseObject(SceneObject& object) {
     size_t i = object.storeIndex_;
     if (i >= objects_.size() || objects_[i].get() != &object) return;
@@ -382,14 +376,7 @@ void Host::releaseObject(SceneObject& object) {
 
 void Host::destroyImmediate(Component* c) {
     if (!c || c->destroyed_) return;
-    if (c->live_) {
-        c->destroyed_ = true;
-        c->live_ = false;
-        listRemove(fixedList_, &Component::fixedIndex_, c);
-        listRemove(updateList_, &Component::updateIndex_, c);
-        listRemove(lateList_, &Component::lateIndex_, c);
-        c->onDisable();
-    }
+    retire(*c);
     c->destroyed_ = true;
     if (c->created_) {
         c->created_ = false;

@@ -174,6 +174,8 @@ private:
     void flushStarts();
     void destroyTree(SceneObject& object);
     void releaseObject(SceneObject& object);
+    // onDisable of a live component that is being destroyed.
+    void retire(Component& c);
     void processSceneLoad();
     void endOfFrame();
     void unloadActiveScene();

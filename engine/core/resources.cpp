@@ -1,5 +1,6 @@
 #include "engine/core/resources.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,15 @@
 
 namespace engine {
 namespace fs = std::filesystem;
+
+std::string defaultContentDir() {
+    if (const char* env = std::getenv("GATECRASH_CONTENT"); env && *env) return env;
+#ifdef GATECRASH_CONTENT_DIR
+    return GATECRASH_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
 
 Resources::Resources(Host& host, std::string contentDir) : host_(host), contentDir_(std::move(contentDir)) {}
 

@@ -14,6 +14,9 @@ namespace engine {
 
 class Host;
 
+// The content folder when none is given: $GATECRASH_CONTENT, else the source tree's content/.
+std::string defaultContentDir();
+
 class Resources {
 public:
     explicit Resources(Host& host, std::string contentDir);

@@ -226,18 +226,7 @@ bool Handler::run() const {
 
 void FieldCodec<Handler>::load(Handler& v, const Json& j, LoadContext& ctx) {
     if (!j.is_object()) return reportTypeMismatch(ctx, "a handler {target, component, operation}", j);
-    std::string base = ctx.where;
-    for (auto& [key, value] : j.items()) {
-        bool known = false;
-        for (auto& f : recordFields<Handler>())
-            if (f.name == key) {
-                ctx.where = base + "." + key;
-                f.load(v, value, ctx);
-                known = true;
-            }
-        ctx.where = base;
-        if (!known) ctx.error("unknown field '" + key + "'");
-    }
+    loadRecordFields(v, j, ctx);
     if (v.operation.empty()) return;
     // Runs after the target reference (queued first) has resolved.
     bool hasTarget = j.contains("target") && !j["target"].is_null();
@@ -253,7 +242,7 @@ void FieldCodec<Handler>::load(Handler& v, const Json& j, LoadContext& ctx) {
             std::string why;
             if (!handlerComponent(*t, slot->component, slot->operation, why)) c.error("handler: " + why);
         },
-        base);
+        ctx.where);
 }
 
 Json FieldCodec<Handler>::save(const Handler& v, SaveContext& ctx) {

@@ -1,5 +1,7 @@
 #include "engine/platform/renderer.h"
 
+#include "engine/core/resources.h"
+
 #include "engine/platform/font_atlas.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/instance_batcher.h"
@@ -258,15 +260,6 @@ MeshBounds boundsOf(const MeshData& mesh) {
   for (const auto& v : mesh.vertices) extent = glm::max(extent, glm::abs(v.position));
   b.halfExtents = extent;
   return b;
-}
-
-std::string defaultContentDir() {
-  if (const char* env = std::getenv("GATECRASH_CONTENT"); env && *env) return env;
-#ifdef GATECRASH_CONTENT_DIR
-  return GATECRASH_CONTENT_DIR;
-#else
-  return "content";
-#endif
 }
 
 bool fileExists(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
