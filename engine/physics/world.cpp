@@ -44,34 +44,48 @@ bool nearlySame(const btTransform& a, const btTransform& b) {
 
 Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
 
-// Builds the Bullet shape of a collider at the given world scale; also gives the shape's frame
-// in the node's (unscaled) frame and its volume, which weighs it in a compound's centre.
-std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& g, const Vec3& scale, btTransform& inNode,
-                                            float& volume) {
-    inNode.setIdentity();
-    inNode.setOrigin(toBt(g.center * scale));
+// The sizes of a collider's Bullet shape at the given world scale, and its volume, which weighs
+// it in a compound's centre.
+ShapeKey keyOf(const ColliderShape& g, const Vec3& scale, float& volume) {
+    ShapeKey k;
+    k.kind = int(g.kind);
     switch (g.kind) {
         case ColliderShape::Kind::Sphere: {
-            const float r = std::max(std::abs(g.radius) * std::max({scale.x, scale.y, scale.z}), kMinimumSize);
-            volume = 4.18879f * r * r * r;
-            return std::make_unique<btSphereShape>(r);
+            k.a = std::max(std::abs(g.radius) * std::max({scale.x, scale.y, scale.z}), kMinimumSize);
+            volume = 4.18879f * k.a * k.a * k.a;
+            break;
         }
         case ColliderShape::Kind::Capsule: {
             const int axis = std::clamp(g.direction, 0, 2);
             const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-            const float r = std::max(std::abs(g.radius) * across, kMinimumSize);
-            const float length = std::max(std::abs(g.height) * scale[axis] - 2.f * r, 0.f);
-            volume = 3.14159f * r * r * length + 4.18879f * r * r * r;
-            if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, length);
-            if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, length);
-            return std::make_unique<btCapsuleShape>(r, length);
+            k.a = std::max(std::abs(g.radius) * across, kMinimumSize);
+            k.b = std::max(std::abs(g.height) * scale[axis] - 2.f * k.a, 0.f);
+            k.c = float(axis);
+            volume = 3.14159f * k.a * k.a * k.b + 4.18879f * k.a * k.a * k.a;
+            break;
         }
         case ColliderShape::Kind::Box:
         default: {
             const Vec3 half = glm::max(glm::abs(g.size * scale) * 0.5f, Vec3(kMinimumSize));
+            k.a = half.x;
+            k.b = half.y;
+            k.c = half.z;
             volume = 8.f * half.x * half.y * half.z;
-            return std::make_unique<btBoxShape>(toBt(half));
+            break;
         }
+    }
+    return k;
+}
+
+std::unique_ptr<btCollisionShape> makeShape(const ShapeKey& k) {
+    switch (ColliderShape::Kind(k.kind)) {
+        case ColliderShape::Kind::Sphere: return std::make_unique<btSphereShape>(k.a);
+        case ColliderShape::Kind::Capsule:
+            if (k.c == 0.f) return std::make_unique<btCapsuleShapeX>(k.a, k.b);
+            if (k.c == 2.f) return std::make_unique<btCapsuleShapeZ>(k.a, k.b);
+            return std::make_unique<btCapsuleShape>(k.a, k.b);
+        case ColliderShape::Kind::Box:
+        default: return std::make_unique<btBoxShape>(btVector3(k.a, k.b, k.c));
     }
 }
 
@@ -101,9 +115,9 @@ void eraseValue(std::vector<T*>& v, T* value) {
     if (it != v.end()) v.erase(it);
 }
 
-// Moves the last element into slot `i` of an owning vector whose elements know their index.
+// Moves the last element into slot `i` of a vector whose elements know their index.
 template <class T>
-void swapRemove(std::vector<std::unique_ptr<T>>& v, size_t i) {
+void swapRemove(std::vector<T>& v, size_t i) {
     if (i + 1 != v.size()) {
         v[i] = std::move(v.back());
         v[i]->index = i;
@@ -111,7 +125,43 @@ void swapRemove(std::vector<std::unique_ptr<T>>& v, size_t i) {
     v.pop_back();
 }
 
+// Sorts pairs by key, least significant digit first: thousands of pairs every step, and the
+// keys are small (collider slots), so a few counting passes beat a comparison sort.
+void sortPairs(std::vector<Pair>& pairs, std::vector<Pair>& scratch) {
+    constexpr int kBits = 11;
+    constexpr uint64_t kMask = (1u << kBits) - 1;
+    uint64_t all = 0;
+    for (const Pair& p : pairs) all |= p.key;
+    scratch.resize(pairs.size());
+    uint32_t counts[1u << kBits];
+    for (int shift = 0; shift < 64 && (all >> shift) != 0; shift += kBits) {
+        std::fill(std::begin(counts), std::end(counts), 0u);
+        for (const Pair& p : pairs) ++counts[(p.key >> shift) & kMask];
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const Pair& p : pairs) scratch[counts[(p.key >> shift) & kMask]++] = p;
+        pairs.swap(scratch);
+    }
+}
+
 }  // namespace
+
+btCollisionShape* ShapeCache::acquire(const ColliderShape& g, const Vec3& scale, ShapeKey& key, float& volume) {
+    key = keyOf(g, scale, volume);
+    Entry& e = entries_[key];
+    if (!e.shape) e.shape = makeShape(key);
+    ++e.users;
+    return e.shape.get();
+}
+
+void ShapeCache::release(const ShapeKey& key) {
+    auto it = entries_.find(key);
+    if (it != entries_.end() && --it->second.users <= 0) entries_.erase(it);
+}
 
 // ---------------- construction ----------------
 
@@ -144,18 +194,20 @@ World::~World() {
         unlinkJoint(*j);
         j->joint->state_ = nullptr;
     }
-    for (auto& b : bodies_) {
+    for (BodyState* b : bodies_) {
         takeOutBody(*b);
         dropParts(*b);
         b->component->state_ = nullptr;
     }
-    for (auto& c : colliders_) {
+    for (ColliderState* c : colliders_) {
         takeOutStatic(*c);
         c->collider->state_ = nullptr;
     }
     joints_.clear();
     bodies_.clear();
     colliders_.clear();
+    bodyPool_.clear();
+    colliderPool_.clear();
     world_.reset();
 }
 
@@ -181,13 +233,20 @@ void World::markJoint(JointState& j) {
 
 void World::addCollider(Collider& c) {
     if (c.state_) return;
-    auto s = std::make_unique<ColliderState>();
+    ColliderState* s;
+    if (freeColliders_.empty()) {
+        const uint32_t slot = uint32_t(colliderPool_.size());
+        s = &colliderPool_.emplace_back();
+        s->id = slot;
+    } else {
+        s = freeColliders_.back();
+        freeColliders_.pop_back();
+    }
     s->collider = &c;
-    s->id = nextColliderId_++;
     s->index = colliders_.size();
-    c.state_ = s.get();
-    colliders_.push_back(std::move(s));
-    markCollider(*c.state_);
+    c.state_ = s;
+    colliders_.push_back(s);
+    markCollider(*s);
 }
 
 void World::removeCollider(Collider& c) {
@@ -202,9 +261,15 @@ void World::removeCollider(Collider& c) {
         s->owner = nullptr;
     }
     takeOutStatic(*s);
+    releaseShape(*s);
     if (s->dirty) eraseValue(dirtyColliders_, s);
     c.state_ = nullptr;
     swapRemove(colliders_, s->index);
+    const uint32_t slot = s->id;
+    std::destroy_at(s);
+    std::construct_at(s);
+    s->id = slot;
+    freeColliders_.push_back(s);
 }
 
 void World::colliderChanged(Collider& c) {
@@ -213,22 +278,27 @@ void World::colliderChanged(Collider& c) {
 
 void World::addBody(RigidBody& rc) {
     if (rc.state_) return;
-    auto s = std::make_unique<BodyState>();
+    BodyState* s;
+    if (freeBodies_.empty()) {
+        s = &bodyPool_.emplace_back();
+    } else {
+        s = freeBodies_.back();
+        freeBodies_.pop_back();
+    }
     const float mass = rc.isKinematic_ ? 0.f : rc.mass_;
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &s->empty, btVector3(1, 1, 1) * (mass * 0.4f));
-    s->rb = std::make_unique<btRigidBody>(info);
+    s->rb->setMassProps(mass, btVector3(1, 1, 1) * (mass * 0.4f));
     s->component = &rc;
-    s->main.object = s->rb.get();
-    s->main.body = s.get();
+    s->main.object = s->rb;
+    s->main.body = s;
     s->rb->setUserPointer(&s->main);
     s->rb->setLinearVelocity(toBt(rc.velocity_));
     s->rb->setAngularVelocity(toBt(rc.angularVelocity_));
     s->kinematicSleeping = rc.sleeping_;
     if (rc.sleeping_ && !rc.isKinematic_) s->rb->forceActivationState(ISLAND_SLEEPING);
     s->index = bodies_.size();
-    rc.state_ = s.get();
-    bodies_.push_back(std::move(s));
-    BodyState& b = *rc.state_;
+    rc.state_ = s;
+    bodies_.push_back(s);
+    BodyState& b = *s;
     markBody(b);
     writeOrderStale_ = true;
     // Colliders at and below may belong to this body now.
@@ -259,6 +329,9 @@ void World::removeBody(RigidBody& rc) {
     rc.state_ = nullptr;
     writeOrderStale_ = true;
     swapRemove(bodies_, s->index);
+    std::destroy_at(s);
+    std::construct_at(s);
+    freeBodies_.push_back(s);
 }
 
 void World::bodyNeedsRebuild(RigidBody& rc) {
@@ -346,9 +419,18 @@ void World::refreshShape(ColliderState& c) {
     const Vec3 scale = absScale(c.collider->node());
     const ColliderShape g = c.collider->shape();
     if (c.shape && sameShape(g, c.builtShape) && scale == c.builtScale) return;
-    c.shape = makeShape(g, scale, c.inNode, c.volume);
+    releaseShape(c);
+    c.shape = shapes_.acquire(g, scale, c.shapeKey, c.volume);
+    c.inNode.setIdentity();
+    c.inNode.setOrigin(toBt(g.center * scale));
     c.builtShape = g;
     c.builtScale = scale;
+}
+
+void World::releaseShape(ColliderState& c) {
+    if (!c.shape) return;
+    shapes_.release(c.shapeKey);
+    c.shape = nullptr;
 }
 
 void World::takeOutStatic(ColliderState& c) {
@@ -377,10 +459,11 @@ void World::buildStatic(ColliderState& c) {
     Actor& a = *c.actor;
     a.owned = std::make_unique<btCollisionObject>();
     a.object = a.owned.get();
-    a.parts.assign(1, &c);
+    ColliderState* self = &c;
+    a.setParts(&self, 1);
     a.trigger = trigger;
     btCollisionObject& o = *a.object;
-    o.setCollisionShape(c.shape.get());
+    o.setCollisionShape(c.shape);
     o.setUserPointer(&a);
     o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     const Node& n = c.collider->node();
@@ -403,7 +486,7 @@ void World::takeOutBody(BodyState& b) {
         markJoint(*j);
     }
     if (b.main.inWorld) {
-        world_->removeRigidBody(b.rb.get());
+        world_->removeRigidBody(b.rb);
         b.main.inWorld = false;
     }
     for (ColliderState* f : b.followers)
@@ -416,7 +499,7 @@ void World::takeOutBody(BodyState& b) {
 void World::dropParts(BodyState& b) {
     b.rb->setCollisionShape(&b.empty);
     b.compound.reset();
-    b.main.parts.clear();
+    b.main.setParts(nullptr, 0);
     for (ColliderState* f : b.followers) {
         if (!f->actor) continue;
         if (f->actor->inWorld) world_->removeCollisionObject(f->actor->object);
@@ -459,11 +542,11 @@ void World::rebuildBody(BodyState& b) {
     // triggers only is itself a trigger (it falls through everything).
     std::vector<ColliderState*>& mainParts = solids.empty() ? triggers : solids;
     b.main.trigger = solids.empty() && !triggers.empty();
-    b.main.parts.assign(mainParts.begin(), mainParts.end());
+    b.main.setParts(mainParts.data(), mainParts.size());
     btCollisionShape* shape = &b.empty;
     b.offset.setIdentity();
     if (mainParts.size() == 1) {
-        shape = mainParts[0]->shape.get();
+        shape = mainParts[0]->shape;
         b.offset = mainParts[0]->inBodyNode;
         mainParts[0]->inActor.setIdentity();
     } else if (mainParts.size() > 1) {
@@ -479,7 +562,7 @@ void World::rebuildBody(BodyState& b) {
         const btTransform inverse = b.offset.inverse();
         for (ColliderState* p : mainParts) {
             p->inActor = inverse * p->inBodyNode;
-            b.compound->addChildShape(p->inActor, p->shape.get());
+            b.compound->addChildShape(p->inActor, p->shape);
         }
         shape = b.compound.get();
     }
@@ -522,10 +605,10 @@ void World::rebuildBody(BodyState& b) {
             a.owned = std::make_unique<btCollisionObject>();
             a.object = a.owned.get();
             a.body = &b;
-            a.parts.assign(1, t);
+            a.setParts(&t, 1);
             a.trigger = true;
             btCollisionObject& o = *a.object;
-            o.setCollisionShape(t->shape.get());
+            o.setCollisionShape(t->shape);
             o.setUserPointer(&a);
             o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
             o.forceActivationState(DISABLE_DEACTIVATION);
@@ -768,7 +851,7 @@ void World::syncFromNodes() {
 void World::writeBack() {
     if (writeOrderStale_) {
         writeOrder_.clear();
-        for (auto& b : bodies_) writeOrder_.push_back(b.get());
+        for (BodyState* b : bodies_) writeOrder_.push_back(b);
         std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
                          [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
         writeOrderStale_ = false;
@@ -810,15 +893,15 @@ void World::collectPairs() {
             ColliderState* c1 = a1->partAt(pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             if (c0->id > c1->id) std::swap(c0, c1);
-            const uint64_t key = (uint64_t(c0->id) << 32) | c1->id;
+            const uint64_t key = (uint64_t(c0->id) << 33) | (uint64_t(c1->id) << 1) | (trigger ? 1u : 0u);
             if (key == lastKey) continue;
             lastKey = key;
             const btVector3 mid = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-            current_.push_back(Pair{key, trigger, c0, c1, toVec(mid)});
+            current_.push_back(Pair{key, c0, c1, toVec(mid)});
         }
     }
-    std::sort(current_.begin(), current_.end());
-    current_.erase(std::unique(current_.begin(), current_.end(), [](const Pair& x, const Pair& y) { return x.sameAs(y); }),
+    sortPairs(current_, sortScratch_);
+    current_.erase(std::unique(current_.begin(), current_.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
                    current_.end());
 
     exits_.clear();
@@ -828,12 +911,12 @@ void World::collectPairs() {
         return PendingEvent{kind, Ref<Collider>(p.a->collider), Ref<Collider>(p.b->collider), p.point};
     };
     while (i < previous_.size() || j < current_.size()) {
-        if (j == current_.size() || (i < previous_.size() && previous_[i] < current_[j])) {
-            if (previous_[i].trigger) exits_.push_back(event(PendingEvent::Kind::TriggerExit, previous_[i]));
+        if (j == current_.size() || (i < previous_.size() && previous_[i].key < current_[j].key)) {
+            if (previous_[i].trigger()) exits_.push_back(event(PendingEvent::Kind::TriggerExit, previous_[i]));
             ++i;
-        } else if (i == previous_.size() || current_[j] < previous_[i]) {
+        } else if (i == previous_.size() || current_[j].key < previous_[i].key) {
             const Pair& p = current_[j];
-            enters_.push_back(event(p.trigger ? PendingEvent::Kind::TriggerEnter : PendingEvent::Kind::Contact, p));
+            enters_.push_back(event(p.trigger() ? PendingEvent::Kind::TriggerEnter : PendingEvent::Kind::Contact, p));
             ++j;
         } else {
             ++i;

@@ -4,6 +4,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,19 +47,49 @@ struct Actor {
     bool trigger = false;
     bool inWorld = false;
 
+    ColliderState* only = nullptr;  // the sole part, when there is exactly one
+
     ColliderState* partAt(int index) const {
-        if (parts.size() == 1 || index < 0 || size_t(index) >= parts.size()) return parts.empty() ? nullptr : parts[0];
+        if (only) return only;
+        if (index < 0 || size_t(index) >= parts.size()) return parts.empty() ? nullptr : parts[0];
         return parts[size_t(index)];
     }
+    void setParts(ColliderState* const* first, size_t count) {
+        parts.assign(first, first + count);
+        only = count == 1 ? first[0] : nullptr;
+    }
+};
+
+// What makes two Bullet shapes the same: colliders of equal size share one shape.
+struct ShapeKey {
+    int kind = -1;
+    float a = 0.f, b = 0.f, c = 0.f;
+    auto operator<=>(const ShapeKey&) const = default;
+};
+
+// Bullet shapes by size, shared by every collider that has that size.
+class ShapeCache {
+public:
+    // A shape for the geometry at that (absolute) scale, counted as one more user.
+    btCollisionShape* acquire(const ColliderShape& g, const Vec3& scale, ShapeKey& key, float& volume);
+    void release(const ShapeKey& key);
+
+private:
+    struct Entry {
+        std::unique_ptr<btCollisionShape> shape;
+        int users = 0;
+    };
+    std::map<ShapeKey, Entry> entries_;
 };
 
 struct ColliderState {
     Collider* collider = nullptr;
-    uint32_t id = 0;
+    uint32_t id = 0;  // the slot in the pool: pairs of a removed collider are purged before reuse
     size_t index = 0;  // in World::colliders_
     BodyState* owner = nullptr;
     bool onOwnerNode = false;  // the collider sits on its body's own object
-    std::unique_ptr<btCollisionShape> shape;
+    btCollisionShape* shape = nullptr;  // from the world's ShapeCache
+    ShapeKey shapeKey;
     ColliderShape builtShape;
     Vec3 builtScale{0.f};
     btTransform inNode = btTransform::getIdentity();  // shape frame in the collider node's frame
@@ -71,11 +103,13 @@ struct ColliderState {
 };
 
 struct BodyState {
+    BodyState() : body(btRigidBody::btRigidBodyConstructionInfo(1.f, nullptr, &empty)) {}
     RigidBody* component = nullptr;
     size_t index = 0;  // in World::bodies_
-    std::unique_ptr<btRigidBody> rb;
-    std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
+    btRigidBody body;
+    btRigidBody* rb = &body;
+    std::unique_ptr<btCompoundShape> compound;
     Actor main;
     std::vector<ColliderState*> colliders;  // every attached collider, solid or trigger
     std::vector<ColliderState*> followers;  // triggers with an object of their own
@@ -105,14 +139,14 @@ struct JointState {
 };
 
 // A trigger or contact pair seen in one step; `a` has the lower collider id.
+// The key orders by the two collider slots, then trigger before contact; the lowest bit is the
+// trigger flag, so a collider switched between solid and trigger makes a different pair.
 struct Pair {
     uint64_t key = 0;
-    bool trigger = false;
     ColliderState* a = nullptr;
     ColliderState* b = nullptr;
     Vec3 point{0.f};
-    bool operator<(const Pair& o) const { return key != o.key ? key < o.key : trigger < o.trigger; }
-    bool sameAs(const Pair& o) const { return key == o.key && trigger == o.trigger; }
+    bool trigger() const { return key & 1u; }
 };
 
 // An event waiting for delivery, held by handles so a handler may destroy anything.
@@ -167,6 +201,7 @@ private:
     BodyState* resolveOwner(const Collider& c) const;
     void attach(ColliderState& c, BodyState* owner);
     void refreshShape(ColliderState& c);
+    void releaseShape(ColliderState& c);
     void takeOutStatic(ColliderState& c);
     void buildStatic(ColliderState& c);
     void wakeStatic(ColliderState& c);
@@ -191,10 +226,16 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     Vec3 gravity_{0.f, -9.81f, 0.f};
     float contactOffset_ = 0.01f;
-    uint32_t nextColliderId_ = 1;
 
-    std::vector<std::unique_ptr<ColliderState>> colliders_;
-    std::vector<std::unique_ptr<BodyState>> bodies_;
+    // Shapes outlive the states that use them; states sit in pools so that bodies made one after
+    // the other lie close together in memory, as Bullet walks them every step.
+    ShapeCache shapes_;
+    std::deque<ColliderState> colliderPool_;
+    std::vector<ColliderState*> freeColliders_;
+    std::deque<BodyState> bodyPool_;
+    std::vector<BodyState*> freeBodies_;
+    std::vector<ColliderState*> colliders_;
+    std::vector<BodyState*> bodies_;
     std::vector<std::unique_ptr<JointState>> joints_;
     std::vector<ColliderState*> dirtyColliders_;
     std::vector<BodyState*> dirtyBodies_;
@@ -205,7 +246,7 @@ private:
     bool writeOrderStale_ = true;
     bool flushing_ = false;
 
-    std::vector<Pair> current_, previous_;
+    std::vector<Pair> current_, previous_, sortScratch_;
     std::vector<PendingEvent> exits_, enters_;
     std::vector<Ref<Component>> receivers_;
     std::vector<ColliderState*> scratchSolids_, scratchTriggers_;
