@@ -7,7 +7,8 @@
 // Colliders on inactive objects and disabled colliders take no part in the simulation.
 //
 // Events, delivered by the PhysicsSystem in the fixed step right after the physics step, to every
-// component of the collider's own object and, when different, of its body's object:
+// component (disabled ones too) of the collider's own object and, when different, of its body's
+// object:
 // - onTriggerEnter / onTriggerExit when a trigger starts or stops overlapping another collider.
 //   A trigger reports overlaps with any collider as long as one side has a rigid body; two
 //   colliders without bodies never report anything.

@@ -78,23 +78,23 @@ void RigidBody::onDisable() {
 
 void RigidBody::setMass(float mass) {
     mass_ = std::max(mass, 1e-4f);
-    if (state_) worldOf(*this)->applyBodySettings(*state_);
+    if (state_) state_->world->applyBodySettings(*state_);
 }
 
 void RigidBody::setDrag(float drag) {
     drag_ = std::max(drag, 0.f);
-    if (state_) worldOf(*this)->applyBodySettings(*state_);
+    if (state_) state_->world->applyBodySettings(*state_);
 }
 
 void RigidBody::setAngularDrag(float drag) {
     angularDrag_ = std::max(drag, 0.f);
-    if (state_) worldOf(*this)->applyBodySettings(*state_);
+    if (state_) state_->world->applyBodySettings(*state_);
 }
 
 void RigidBody::setUseGravity(bool use) {
     useGravity_ = use;
     if (state_) {
-        worldOf(*this)->applyBodySettings(*state_);
+        state_->world->applyBodySettings(*state_);
         if (use) wakeUp();
     }
 }
@@ -102,7 +102,7 @@ void RigidBody::setUseGravity(bool use) {
 void RigidBody::setKinematic(bool kinematic) {
     if (isKinematic_ == kinematic) return;
     isKinematic_ = kinematic;
-    if (state_) worldOf(*this)->bodyNeedsRebuild(*this);
+    if (state_) state_->world->bodyNeedsRebuild(*this);
 }
 
 void RigidBody::setConstraints(Freeze constraints) {
@@ -110,7 +110,7 @@ void RigidBody::setConstraints(Freeze constraints) {
     velocity_ = linearOnly(velocity_, constraints);
     angularVelocity_ = angularOnly(angularVelocity_, constraints);
     if (state_) {
-        worldOf(*this)->applyBodySettings(*state_);
+        state_->world->applyBodySettings(*state_);
         wakeUp();
     }
 }
@@ -118,7 +118,7 @@ void RigidBody::setConstraints(Freeze constraints) {
 void RigidBody::setDetectCollisions(bool detect) {
     if (detectCollisions_ == detect) return;
     detectCollisions_ = detect;
-    if (state_) worldOf(*this)->bodyNeedsRebuild(*this);
+    if (state_) state_->world->bodyNeedsRebuild(*this);
 }
 
 Vec3 RigidBody::velocity() const {
@@ -131,7 +131,7 @@ void RigidBody::setVelocity(const Vec3& velocity) {
         velocity_ = v;
         return;
     }
-    worldOf(*this)->prepare(*state_);
+    state_->world->prepare(*state_);
     state_->rb->setLinearVelocity(physics_detail::toBt(v));
     if (!state_->rb->isKinematicObject()) state_->rb->activate(true);
 }
@@ -146,7 +146,7 @@ void RigidBody::setAngularVelocity(const Vec3& radiansPerSecond) {
         angularVelocity_ = w;
         return;
     }
-    worldOf(*this)->prepare(*state_);
+    state_->world->prepare(*state_);
     state_->rb->setAngularVelocity(physics_detail::toBt(w));
     if (!state_->rb->isKinematicObject()) state_->rb->activate(true);
 }
@@ -190,7 +190,7 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
         else if (mode == ForceMode::VelocityChange) velocity_ += linearOnly(force, constraints_);
         return;
     }
-    worldOf(*this)->prepare(*state_);
+    state_->world->prepare(*state_);
     btRigidBody& rb = *state_->rb;
     const btVector3 f = physics_detail::toBt(force);
     switch (mode) {
@@ -208,7 +208,7 @@ void RigidBody::addTorque(const Vec3& torque, ForceMode mode) {
         if (mode == ForceMode::VelocityChange) angularVelocity_ += angularOnly(torque, constraints_);
         return;
     }
-    worldOf(*this)->prepare(*state_);
+    state_->world->prepare(*state_);
     btRigidBody& rb = *state_->rb;
     const btVector3 t = physics_detail::toBt(torque);
     switch (mode) {

@@ -288,6 +288,7 @@ void World::addBody(RigidBody& rc) {
     const float mass = rc.isKinematic_ ? 0.f : rc.mass_;
     s->rb->setMassProps(mass, btVector3(1, 1, 1) * (mass * 0.4f));
     s->component = &rc;
+    s->world = this;
     s->main.object = s->rb;
     s->main.body = s;
     s->rb->setUserPointer(&s->main);
@@ -573,7 +574,7 @@ void World::rebuildBody(BodyState& b) {
     flags = b.main.trigger ? flags | btCollisionObject::CF_NO_CONTACT_RESPONSE
                            : flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (rc.isKinematic_) {
-        if (!rb.isKinematicObject()) b.kinematicSleeping = rb.getActivationState() == ISLAND_SLEEPING;
+        if (b.built && !rb.isKinematicObject()) b.kinematicSleeping = rb.getActivationState() == ISLAND_SLEEPING;
         rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         rb.setMassProps(0.f, btVector3(0, 0, 0));
         rb.forceActivationState(DISABLE_DEACTIVATION);
@@ -822,7 +823,8 @@ void World::syncFromNodes() {
         placeFollowers(b, placed);
         b.seenVersion = version;
         b.lastWritten = placed;
-        for (ColliderState* c : b.colliders) c->seenVersion = c->collider->node().version();
+        if (b.hasChildColliders)
+            for (ColliderState* c : b.colliders) c->seenVersion = c->collider->node().version();
         const int depth = depthOf(node);
         if (depth != b.depth) {
             b.depth = depth;
@@ -866,7 +868,8 @@ void World::writeBack() {
         Node& node = b->component->node();
         placeNode(node, placed * b->offsetInverse);
         b->seenVersion = node.version();
-        for (ColliderState* c : b->colliders) c->seenVersion = c->collider->node().version();
+        if (b->hasChildColliders)
+            for (ColliderState* c : b->colliders) c->seenVersion = c->collider->node().version();
         placeFollowers(*b, placed);
     }
 }

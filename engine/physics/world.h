@@ -105,6 +105,7 @@ struct ColliderState {
 struct BodyState {
     BodyState() : body(btRigidBody::btRigidBodyConstructionInfo(1.f, nullptr, &empty)) {}
     RigidBody* component = nullptr;
+    World* world = nullptr;
     size_t index = 0;  // in World::bodies_
     btEmptyShape empty;
     btRigidBody body;

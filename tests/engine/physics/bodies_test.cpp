@@ -185,6 +185,31 @@ TEST(PhysicsBodies, ChildCollidersMoveWithTheirBodyAndAddToItsShape) {
     EXPECT_NEAR(glm::distance(left->node().position(), right->node().position()), 2.f, 1e-3f);
 }
 
+TEST(PhysicsBodies, AStaticPieceThatGetsABodyFallsAndABodyThatGoesLeavesItsColliderWhereItIs) {
+    PhysicsWorld w;
+    SceneObject* block = w.object("Block", Vec3(0, 5, 0));
+    SceneObject* piece = w.object("Piece", Vec3(0, 5, 0), Kind::Static, "Untagged", &block->node());
+    w.box(piece, Vec3(1));
+    w.step(10);
+    EXPECT_EQ(piece->node().position().y, 5.f);
+    EXPECT_EQ(piece->getComponent<Collider>()->attachedRigidBody(), nullptr);
+
+    RigidBody* body = piece->addComponent<RigidBody>();
+    w.step(10);
+    EXPECT_LT(piece->node().position().y, 5.f);
+    EXPECT_EQ(piece->getComponent<Collider>()->attachedRigidBody(), body);
+
+    const float y = piece->node().position().y;
+    w.host.destroyImmediate(body);
+    w.step(10);
+    EXPECT_EQ(piece->node().position().y, y);
+    EXPECT_EQ(w.physics->counts().bodies, 0);
+    EXPECT_EQ(w.physics->counts().colliders, 1);
+    RaycastHit hit;
+    EXPECT_TRUE(w.physics->raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 20.f, hit));
+    EXPECT_EQ(hit.collider, piece->getComponent<Collider>()) << "still there as a static collider";
+}
+
 TEST(PhysicsBodies, ASystemAddedLateTakesOverTheBodiesAlreadyThere) {
     registerTypesOnce();
     testing_support::TestHost t;

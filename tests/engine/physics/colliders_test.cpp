@@ -114,6 +114,25 @@ TEST(PhysicsColliders, TriggerOnlyBodiesFallThroughTheGroundAndSolidOnesLandOnIt
     EXPECT_NEAR(crate->node().position().y, 0.25f, 0.05f);
 }
 
+TEST(PhysicsColliders, ResizingOneOfTwoEqualCollidersChangesOnlyThatOne) {
+    PhysicsWorld w;
+    SceneObject* ground = w.object("Ground", Vec3(0, -0.5f, 0));
+    w.box(ground, Vec3(20, 1, 20));
+    SceneObject* small = w.object("Small", Vec3(-3, 0.5f, 0), Kind::Dynamic);
+    w.box(small, Vec3(1));
+    SceneObject* grown = w.object("Grown", Vec3(3, 0.5f, 0), Kind::Dynamic);
+    BoxCollider* grownBox = w.box(grown, Vec3(1));
+    w.step(5);
+    grownBox->setSize(Vec3(2));
+    grown->node().setPosition(Vec3(3, 2, 0));
+    w.step(100);
+    EXPECT_NEAR(small->node().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(grown->node().position().y, 1.f, 0.05f);
+    grown->node().setLocalScale(Vec3(0.5f));
+    w.step(100);
+    EXPECT_NEAR(grown->node().position().y, 0.5f, 0.05f) << "a new scale makes the shape again";
+}
+
 struct RayWorld {
     PhysicsWorld w;
     SceneObject* car = nullptr;

@@ -190,6 +190,31 @@ TEST(PhysicsEvents, DisablingAColliderInsideATriggerEndsTheOverlapSilentlyAndEna
     EXPECT_EQ(w.physics->counts().overlaps, 0);
 }
 
+TEST(PhysicsEvents, ABlastEnabledAmongSleepingZombiesReportsEachOfThem) {
+    PhysicsWorld w;
+    SceneObject* ground = w.object("Ground", Vec3(0, -0.5f, 0));
+    w.box(ground, Vec3(20, 1, 20));
+    for (float x : {-1.f, 1.f}) {
+        SceneObject* z = w.object(x < 0 ? "Left" : "Right", Vec3(x, 0.5f, 0), Kind::Dynamic, "Zombie");
+        w.box(z, Vec3(1));
+        w.listen(z);
+        w.body(z)->setConstraints(Freeze::All);
+        w.body(z)->sleep();
+    }
+    SceneObject* blast = w.object("Blast", Vec3(0, 0.5f, 0), Kind::Static, "Grenate");
+    auto* zone = blast->addComponent<SphereCollider>();
+    zone->setRadius(3.f);
+    zone->setTrigger(true);
+    zone->setEnabled(false);
+    w.step(5);
+    EXPECT_EQ(w.events, (Lines{"Left contact Left Ground", "Right contact Right Ground"}));
+    EXPECT_TRUE(w.body(w.host.find("Left"))->isSleeping());
+    w.events.clear();
+    zone->setEnabled(true);
+    w.step(3);
+    EXPECT_EQ(w.events, (Lines{"Left enter Left Blast", "Right enter Right Blast"}));
+}
+
 TEST(PhysicsEvents, TriggersOnAMovingBodyReportSeparatelyFromItsSolidColliders) {
     PhysicsWorld w;
     w.physics->setGravity(Vec3(0.f));
