@@ -1,5 +1,5 @@
 #pragma once
-// Marks the root of an item model on a gate.
+// Marks the root of an item model on a gate; it carries no behaviour.
 #include "engine/core/fields.h"
 
 class ItemController : public engine::Component {

@@ -1,18 +1,30 @@
 #include "game/ui/GamePlayUIManager.h"
 
 #include "engine/core/host.h"
+#include "engine/log/log.h"
+#include "engine/media/ui.h"
 #include "game/foundation/LoadingControler.h"
 #include "game/foundation/Overlord.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/services/AdsManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/UIFullScreenEffect.h"
 #include "game/vehicle/CameraManager.h"
+#include "game/vehicle/CarBehavior.h"
 
 engine::Ref<GamePlayUIManager> GamePlayUIManager::_Instance;
 
 void GamePlayUIManager::describe(engine::TypeBuilder<Self>& t) {
+    SERIALIZED(_ImgWinCarIcon);
+    SERIALIZED(_ImgLoseCarIcon);
     SERIALIZED(_LoadingCanvas);
     SERIALIZED(_WinScreen);
     SERIALIZED(_LoseScreen);
+    SERIALIZED(_WatchAdsWinLv);
+    SERIALIZED(_WatchAdsLoseLv);
+    SERIALIZED(_NextLvBtn);
+    SERIALIZED(_TryAgainBtn);
+    SERIALIZED(_ListIconCar);
     OPERATION(ShowWinPopup);
     OPERATION(ShowLosePopup);
     OPERATION(TriggerNextLv);
@@ -28,6 +40,8 @@ void GamePlayUIManager::describe(engine::TypeBuilder<Self>& t) {
 }
 
 LoadingControler* GamePlayUIManager::LoadingCanvas() const { return _LoadingCanvas.get(); }
+UIFullScreenEffect* GamePlayUIManager::WinScreen() const { return _WinScreen.get(); }
+UIFullScreenEffect* GamePlayUIManager::LoseScreen() const { return _LoseScreen.get(); }
 
 void GamePlayUIManager::onCreate() {
     if (_Instance) {
@@ -37,15 +51,30 @@ void GamePlayUIManager::onCreate() {
     _Instance = engine::Ref<GamePlayUIManager>(this);
 }
 
-// The advertising start-up and the fading screens are completed with the screens work.
-void GamePlayUIManager::start() {}
+void GamePlayUIManager::start() {
+    if (AdsManager* ads = AdsManager::Instance()) ads->InitAds();
+}
+
+void GamePlayUIManager::showCarIcon(engine::Image* icon) const {
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    CarBehavior* car = gm ? gm->MainCar() : nullptr;
+    if (!icon || !car) return;
+    const int level = car->CurrentLevel();
+    if (level < 0 || level >= int(_ListIconCar.size())) {
+        engine::log::error("GamePlayUIManager: no car icon for car level " + std::to_string(level));
+        return;
+    }
+    icon->setSprite(_ListIconCar[size_t(level)]);
+}
 
 void GamePlayUIManager::ShowWinPopup() {
-    if (engine::SceneObject* screen = _WinScreen.get()) screen->setActive(true);
+    showCarIcon(_ImgWinCarIcon.get());
+    if (UIFullScreenEffect* screen = _WinScreen.get()) screen->DoShow();
 }
 
 void GamePlayUIManager::ShowLosePopup() {
-    if (engine::SceneObject* screen = _LoseScreen.get()) screen->setActive(true);
+    showCarIcon(_ImgLoseCarIcon.get());
+    if (UIFullScreenEffect* screen = _LoseScreen.get()) screen->DoShow();
 }
 
 namespace {
@@ -78,11 +107,11 @@ void GamePlayUIManager::Action_BtnWatchAdsWinLv() { TriggerWatchAdsNextLv(); }
 void GamePlayUIManager::Action_BtnWatchAdsLoseLv() { TriggerWatchAdsTryAgain(); }
 
 void GamePlayUIManager::Nextlevel() {
-    if (engine::SceneObject* screen = _WinScreen.get()) screen->setActive(false);
+    if (UIFullScreenEffect* screen = _WinScreen.get()) screen->DoHide();
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->NextLevel();
 }
 
 void GamePlayUIManager::TryAgain() {
-    if (engine::SceneObject* screen = _LoseScreen.get()) screen->setActive(false);
+    if (UIFullScreenEffect* screen = _LoseScreen.get()) screen->DoHide();
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->TryAgain();
 }

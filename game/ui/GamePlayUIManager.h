@@ -1,9 +1,17 @@
 #pragma once
 // The win and lose screens of the play scene and their buttons: each button covers the screen
 // with the loading overlay, then asks the gameplay director for the next level or a retry.
+#include <string>
+#include <vector>
+
 #include "engine/core/fields.h"
 
+namespace engine {
+class Image;
+class Button;
+}  // namespace engine
 class LoadingControler;
+class UIFullScreenEffect;
 
 class GamePlayUIManager : public engine::Component {
     ENGINE_COMPONENT(GamePlayUIManager, engine::Component)
@@ -11,19 +19,29 @@ public:
     // The screens of the loaded scene; a second manager destroys its own scene object.
     static engine::Ref<GamePlayUIManager> _Instance;
 
+    // The car icon on the win and on the lose screen.
+    engine::Ref<engine::Image> _ImgWinCarIcon;
+    engine::Ref<engine::Image> _ImgLoseCarIcon;
     // The loading overlay faded in before a level change.
     engine::Ref<LoadingControler> _LoadingCanvas;
-    // The two screens (simple panels until the fading screens land).
-    engine::Ref<engine::SceneObject> _WinScreen;
-    engine::Ref<engine::SceneObject> _LoseScreen;
+    // The two fading screens.
+    engine::Ref<UIFullScreenEffect> _WinScreen;
+    engine::Ref<UIFullScreenEffect> _LoseScreen;
+    // The buttons, bound to the Action_* handlers in the scene.
+    engine::Ref<engine::Button> _WatchAdsWinLv, _WatchAdsLoseLv;
+    engine::Ref<engine::Button> _NextLvBtn, _TryAgainBtn;
+    // Car icon sprites by car level (0, 1, 2).
+    std::vector<std::string> _ListIconCar;
 
     static void describe(engine::TypeBuilder<Self>& t);
 
     LoadingControler* LoadingCanvas() const;
+    UIFullScreenEffect* WinScreen() const;
+    UIFullScreenEffect* LoseScreen() const;
 
-    // Shows the win screen (called by the final gate).
+    // Shows the win screen with the icon of the car level reached (called by the final gate).
     void ShowWinPopup();
-    // Shows the lose screen (called by the car on defeat).
+    // Shows the lose screen likewise (called by the car on defeat).
     void ShowLosePopup();
     // Button flows: click sound, camera anchors back, overlay in, then Nextlevel / TryAgain.
     void TriggerNextLv();
@@ -42,5 +60,10 @@ public:
 
 protected:
     void onCreate() override;
+    // Starts the advertising service.
     void start() override;
+
+private:
+    // Shows the reached car level's icon on `icon`; a level outside the list is logged.
+    void showCarIcon(engine::Image* icon) const;
 };

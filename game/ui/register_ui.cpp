@@ -2,10 +2,12 @@
 #include "game/foundation/game_components.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/UIFillBar.h"
+#include "game/ui/UIFullScreenEffect.h"
 #include "game/ui/UIWarning.h"
 
 void registerUiComponents() {
     engine::registerComponent<UIFillBar>();
     engine::registerComponent<UIWarning>();
     engine::registerComponent<GamePlayUIManager>();
+    engine::registerComponent<UIFullScreenEffect>();
 }

@@ -2,17 +2,23 @@
 
 #include "game/levels/director_fixture.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/UIFullScreenEffect.h"
 
 using namespace director_test;
 
 namespace {
 struct ScreensTest : DirectorTest {
     GamePlayUIManager* ui = nullptr;
+    static Json screen(const char* name) {
+        return {{"name", name},
+                {"components", {{{"type", "Group"}}, {{"type", "UIFullScreenEffect"}, {"_CanvasGroup", std::string("Screens/") + name}}}}};
+    }
+    float alpha(const char* name) const { return g.host.find(name)->getComponent<engine::Group>()->alpha(); }
     void buildWithScreens() {
         extraObjects.push_back({{"name", "Screens"},
                                 {"components", {{{"type", "GamePlayUIManager"}, {"_LoadingCanvas", "Overlay"},
                                                  {"_WinScreen", "Screens/Win"}, {"_LoseScreen", "Screens/Lose"}}}},
-                                {"children", {{{"name", "Win"}, {"active", false}}, {{"name", "Lose"}, {"active", false}}}}});
+                                {"children", {screen("Win"), screen("Lose")}}});
         buildAndSettle();
         ui = GamePlayUIManager::_Instance.get();
         ASSERT_NE(ui, nullptr);
@@ -24,16 +30,18 @@ struct ScreensTest : DirectorTest {
 TEST_F(ScreensTest, WatchAdsNextLevelStartsOneRunWithTheSecondCar) {
     buildWithScreens();
     ui->ShowWinPopup();
-    EXPECT_NE(g.host.find("Win"), nullptr);
+    run(0.3f);
+    EXPECT_FLOAT_EQ(alpha("Win"), 1.f);
     ui->Action_BtnWatchAdsWinLv();
     EXPECT_EQ(gm->_StartCar, 1);
     run(2.3f);  // the overlay is still fading in or holding: no level change yet
     EXPECT_EQ(gm->_ShowLevel, 1);
-    EXPECT_NE(g.host.find("Win"), nullptr);
+    EXPECT_FLOAT_EQ(alpha("Win"), 1.f);
     run(0.2f);
     EXPECT_EQ(gm->_ShowLevel, 2);
-    EXPECT_EQ(g.host.find("Win"), nullptr);
-    run(0.7f);
+    run(0.3f);
+    EXPECT_FLOAT_EQ(alpha("Win"), 0.f);
+    run(0.4f);
     ASSERT_NE(gm->MainCar(), nullptr);
     EXPECT_EQ(gm->MainCar()->CurrentLevel(), 1);
     EXPECT_EQ(gm->_StartCar, 0);
@@ -48,10 +56,11 @@ TEST_F(ScreensTest, WatchAdsNextLevelStartsOneRunWithTheSecondCar) {
 TEST_F(ScreensTest, TryAgainHidesTheLoseScreenAndReplaysTheLevel) {
     buildWithScreens();
     ui->ShowLosePopup();
-    EXPECT_NE(g.host.find("Lose"), nullptr);
+    run(0.3f);
+    EXPECT_FLOAT_EQ(alpha("Lose"), 1.f);
     ui->Action_BtnTryAgain();
     run(3.2f);
-    EXPECT_EQ(g.host.find("Lose"), nullptr);
+    EXPECT_FLOAT_EQ(alpha("Lose"), 0.f);
     EXPECT_EQ(gm->_ShowLevel, 1);
     EXPECT_EQ(g.host.store().getInt("ShowLevel", 0), 1);
     EXPECT_NE(gm->MainCar(), nullptr);

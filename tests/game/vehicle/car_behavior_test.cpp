@@ -6,6 +6,7 @@
 #include "engine/core/host.h"
 #include "engine/log/log.h"
 #include "game/foundation/constant.h"
+#include "game/ui/UIFullScreenEffect.h"
 #include "game/vehicle/vehicle_rig.h"
 
 using namespace vehicle_test;
@@ -298,22 +299,22 @@ TEST(CarDamage, DefeatShowsTheLoseScreenOnceAndStopsTheCar) {
     CarRig r;
     r.car->_ForceStop = false;
     r.host.runFixedSteps(5);
-    engine::SceneObject* lose = GamePlayUIManager::_Instance->_LoseScreen.get();
+    UIFullScreenEffect* lose = GamePlayUIManager::_Instance->_LoseScreen.get();
     ZombieController* zombie = makeZombie(r, 10);
     r.car->_Hp = 8;
     EXPECT_EQ(r.car->GetCollider(&r.slot("Body")->object(), zombie), &r.car->node());
     EXPECT_FLOAT_EQ(r.car->Hp(), 0);
     EXPECT_TRUE(r.car->_OnDead);
-    EXPECT_TRUE(lose->activeSelf());
+    EXPECT_TRUE(lose->_OnShow);
     EXPECT_TRUE(r.car->_ReleaseCamera);
     EXPECT_FLOAT_EQ(r.car->_MaxForwardSpeedRate, 0);
 
     // More damage after defeat: no damage, no throw, no second lose screen.
-    lose->setActive(false);
+    lose->_OnShow = false;
     EXPECT_EQ(r.car->GetCollider(&r.slot("Body")->object(), zombie), nullptr);
     r.pass(r.gate(ObjectType::Block, 0));
     r.car->ReduceHp(zombie, false, 0);
-    EXPECT_FALSE(lose->activeSelf());
+    EXPECT_FALSE(lose->_OnShow);
 
     const engine::Vec3 at = r.car->node().position();
     r.host.runFixedSteps(10);

@@ -39,7 +39,7 @@ inline const char* const kRigScene = R"([
      {"type": "SoundManager", "_EventSound": "Overlord/Sound", "_EvS_GetFuel": "Sounds/GetFuel",
       "_EvS_GetGear": "Sounds/GetGear", "_EvS_GetItem": "Sounds/GetItem", "_EvS_HitBlock": "Sounds/HitBlock",
       "_ZomZoneSound": "Sounds/ZombieZone"}]}]},
-  {"name": "LoseScreen", "active": false},
+  {"name": "LoseScreen", "components": [{"type": "Group"}, {"type": "UIFullScreenEffect", "_CanvasGroup": "LoseScreen"}]},
   {"name": "UI", "components": [{"type": "GamePlayUIManager", "_LoseScreen": "LoseScreen"}]},
   {"name": "Warning", "components": [{"type": "UIWarning"}]},
   {"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_OnLevelDesign": true, "_InitCar": false,
