@@ -28,6 +28,7 @@ struct RaycastHit {
     float distance = 0.f;
 };
 
+// The physics of one host: add it once with host.addSystem<PhysicsSystem>().
 class PhysicsSystem : public HostSystem {
 public:
     // For the host that is running (Host::current()).
@@ -62,6 +63,7 @@ public:
     Counts counts() const;
 
     void fixedStep() override;
+    // The simulation behind the components; for the physics sources only.
     physics_detail::World& world() { return *world_; }
 
 private:

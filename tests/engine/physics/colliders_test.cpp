@@ -133,6 +133,22 @@ TEST(PhysicsColliders, ResizingOneOfTwoEqualCollidersChangesOnlyThatOne) {
     EXPECT_NEAR(grown->node().position().y, 0.5f, 0.05f) << "a new scale makes the shape again";
 }
 
+TEST(PhysicsColliders, ABodyThatDetectsNoCollisionsFallsThroughSilentlyUntilSwitchedBack) {
+    PhysicsWorld w;
+    SceneObject* ground = w.object("Ground", Vec3(0, -0.5f, 0));
+    w.box(ground, Vec3(20, 1, 20));
+    w.listen(ground);
+    SceneObject* ghost = w.object("Ghost", Vec3(0, 1, 0), Kind::Dynamic);
+    w.box(ghost, Vec3(1));
+    w.body(ghost)->setDetectCollisions(false);
+    w.step(30);
+    EXPECT_LT(ghost->node().position().y, 0.f);
+    EXPECT_TRUE(w.events.empty());
+    w.body(ghost)->setDetectCollisions(true);
+    w.step(1);
+    EXPECT_EQ(w.events, (std::vector<std::string>{"Ground contact Ground Ghost"}));
+}
+
 struct RayWorld {
     PhysicsWorld w;
     SceneObject* car = nullptr;

@@ -103,6 +103,47 @@ TEST(PhysicsTemplates, AThrownRagdollsLimbsHangTogetherOnTheirJoints) {
     EXPECT_EQ(t.w.physics->counts().joints, 0);
 }
 
+// A box hanging from a world point half a unit above its centre, kicked sideways.
+struct HangCase {
+    const char* name;
+    JointType type;
+    Vec3 axis;
+    Vec3 kick;
+    bool swings;
+};
+
+class PhysicsJointTypes : public ::testing::TestWithParam<HangCase> {};
+
+TEST_P(PhysicsJointTypes, HoldTheAnchorAndTurnOnlyAsTheTypeAllows) {
+    const HangCase& c = GetParam();
+    PhysicsWorld w;
+    w.test.writeContent("Lamp.json", R"({"name": "Lamp", "components": [
+        {"type": "RigidBody", "mass": 2},
+        {"type": "BoxCollider", "size": [0.2, 1, 0.2]},
+        {"type": "Joint", "jointType": ")" + std::string(EnumNames<JointType>::names()[int(c.type)].second) +
+                                            R"(", "anchor": [0, 0.5, 0], "axis": [)" + std::to_string(c.axis.x) + "," +
+                                            std::to_string(c.axis.y) + "," + std::to_string(c.axis.z) +
+                                            R"(], "limits": {"low": -80, "high": 80, "swing1": 80, "swing2": 80}}]})");
+    SceneObject* lamp = w.host.instantiate("Lamp", Vec3(0, 3, 0), kIdentityRotation);
+    ASSERT_NE(lamp, nullptr);
+    w.body(lamp)->addForce(c.kick, ForceMode::VelocityChange);
+    float swing = 0.f;
+    for (int i = 0; i < 30; ++i) {
+        w.step(1);
+        swing = std::max(swing, angleBetween(lamp->node().rotation(), kIdentityRotation));
+        EXPECT_NEAR(glm::distance(lamp->node().transformPoint(Vec3(0, 0.5f, 0)), Vec3(0, 3.5f, 0)), 0.f, 0.05f) << c.name;
+    }
+    EXPECT_TRUE(lamp->getComponent<Joint>()->isActing());
+    if (c.swings) EXPECT_GT(swing, 10.f) << c.name;
+    else EXPECT_LT(swing, 1.f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PhysicsJointTypes,
+                         ::testing::Values(HangCase{"point", JointType::Point, Vec3(1, 0, 0), Vec3(0, 0, 2), true},
+                                           HangCase{"hinge across the kick", JointType::Hinge, Vec3(1, 0, 0), Vec3(0, 0, 2), true},
+                                           HangCase{"hinge along the kick", JointType::Hinge, Vec3(0, 0, 1), Vec3(0, 0, 2), false},
+                                           HangCase{"cone twist", JointType::ConeTwist, Vec3(0, 1, 0), Vec3(2, 0, 0), true}));
+
 struct BadInputCase {
     const char* name;
     const char* objects;
