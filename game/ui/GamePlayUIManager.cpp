@@ -87,16 +87,28 @@ void beginLevelChange(LoadingControler* overlay, Callback then) {
 }
 }  // namespace
 
-void GamePlayUIManager::TriggerNextLv() { beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::Nextlevel)); }
+// A screen shown again while its level change runs (the final gate shows the win screen once
+// per car collider that enters) must not advance the level twice: presses wait for the change.
+void GamePlayUIManager::TriggerNextLv() {
+    if (levelChanging_) return;
+    levelChanging_ = true;
+    beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::Nextlevel));
+}
 
-void GamePlayUIManager::TriggerTryAgain() { beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::TryAgain)); }
+void GamePlayUIManager::TriggerTryAgain() {
+    if (levelChanging_) return;
+    levelChanging_ = true;
+    beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::TryAgain));
+}
 
 void GamePlayUIManager::TriggerWatchAdsNextLv() {
+    if (levelChanging_) return;
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_StartCar = 1;
     TriggerNextLv();
 }
 
 void GamePlayUIManager::TriggerWatchAdsTryAgain() {
+    if (levelChanging_) return;
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_StartCar = 1;
     TriggerTryAgain();
 }
@@ -107,11 +119,13 @@ void GamePlayUIManager::Action_BtnWatchAdsWinLv() { TriggerWatchAdsNextLv(); }
 void GamePlayUIManager::Action_BtnWatchAdsLoseLv() { TriggerWatchAdsTryAgain(); }
 
 void GamePlayUIManager::Nextlevel() {
+    levelChanging_ = false;
     if (UIFullScreenEffect* screen = _WinScreen.get()) screen->DoHide();
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->NextLevel();
 }
 
 void GamePlayUIManager::TryAgain() {
+    levelChanging_ = false;
     if (UIFullScreenEffect* screen = _LoseScreen.get()) screen->DoHide();
     if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->TryAgain();
 }

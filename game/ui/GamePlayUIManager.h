@@ -44,6 +44,7 @@ public:
     // Shows the lose screen likewise (called by the car on defeat).
     void ShowLosePopup();
     // Button flows: click sound, camera anchors back, overlay in, then Nextlevel / TryAgain.
+    // A press while a flow runs (until its Nextlevel / TryAgain) is ignored.
     void TriggerNextLv();
     void TriggerTryAgain();
     // As above, but the next run starts with the level-1 car.
@@ -66,4 +67,5 @@ protected:
 private:
     // Shows the reached car level's icon on `icon`; a level outside the list is logged.
     void showCarIcon(engine::Image* icon) const;
+    bool levelChanging_ = false;
 };
