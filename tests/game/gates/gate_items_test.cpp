@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/host.h"
+#include "engine/core/maths.h"
+#include "engine/log/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+#include "game/gates/BlockBreak.h"
+#include "game/gates/GateController.h"
+#include "game/gates/UIWorldObjInfo.h"
+#include "game/levels/GamePlayManager.h"
+#include "support/game_host.h"
+
+using Korvath::Vehicle::Utils::ObjectType;
+
+namespace {
+// The project's item and explosion templates on a director that builds no route, and one empty
+// gate of the project's gate template.
+struct GateScene {
+    testing_support::GameHost g{true};
+    GateController* gate = nullptr;
+    GateScene() {
+        g.build(R"([{"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_OnLevelDesign": true,
+            "_InitCar": false, "_ItemFuel": "Items/Fuel", "_ItemHugeFuel": "Items/HugeFuel", "_ItemGear": "Items/Gear",
+            "_ItemBlock": "Items/Block", "_ItemHeadAmour": "Items/HeadAmour", "_ItemSaw": "Items/Saw",
+            "_ItemGrenade": "Items/GrenateLauncher", "_ItemFrontSaw": "Items/FrontSaw", "_ItemDrone": "Items/CombatDrone",
+            "_ExplosionFx": "Effects/Explosion"}]}])");
+        engine::SceneObject* o = g.host.instantiate("Gates/SingleGate", engine::Vec3(3, 0, 50), engine::kIdentityRotation);
+        gate = o->getComponent<GateController>();
+        gate->_ObjectType = ObjectType::None;
+    }
+    engine::Node& group() const { return *gate->_ItemGroup; }
+    engine::SceneObject* item() const { return group().child(0) ? &group().child(0)->object() : nullptr; }
+};
+
+float degreesBetween(const engine::Quat& a, const engine::Quat& b) { return engine::angleBetween(a, b); }
+}  // namespace
+
+// Every kind: the clone's name, the holder's scale and world rotation, and the working parts the
+// display models lose.
+TEST(GateItems, CreateItemBuildsEachKind) {
+    struct Case {
+        ObjectType type;
+        const char* name;
+        float scale;
+        engine::Quat rotation;
+        bool strippedCollider, strippedBody;
+    };
+    const engine::Quat none = engine::kIdentityRotation;
+    const Case cases[] = {
+        {ObjectType::Fuel, "Fuel", 1.25f, none, false, false},
+        {ObjectType::HugeFuel, "HugeFuel", 1.f, none, false, false},
+        {ObjectType::Gear, "Gear", 1.f, none, false, false},
+        {ObjectType::Block, "Block", 1.f, none, false, false},
+        {ObjectType::HeadAmour, "HeadAmour", 1.f, none, false, false},
+        {ObjectType::Saw, "TheSaw", 1.f, engine::angleAxis(-40.f, {1, 0, 0}), false, false},
+        {ObjectType::GrenateLauncher, "GrenateLauncher", 1.5f, engine::angleAxis(-90.f, {0, 1, 0}), true, false},
+        {ObjectType::FrontSaw, "FrontSaw", 1.f, none, false, false},
+        {ObjectType::CombatDrone, "CombatDrone", 1.5f, none, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Korvath::Vehicle::Utils::ToString(c.type));
+        GateScene s;
+        engine::LogCapture log;
+        s.gate->CreateItem(c.type, 35);
+        EXPECT_EQ(s.gate->objectType(), c.type);
+        EXPECT_FLOAT_EQ(s.gate->Value(), 35.f);
+        ASSERT_EQ(s.group().childCount(), 1);
+        EXPECT_EQ(s.item()->name(), c.name);
+        EXPECT_EQ(s.group().localScale(), engine::Vec3(c.scale));
+        EXPECT_LT(degreesBetween(s.group().rotation(), c.rotation), 0.01f);
+        if (c.strippedCollider) {
+            EXPECT_EQ(s.item()->getComponent<engine::Collider>(), nullptr);
+        }
+        if (c.strippedBody) {
+            EXPECT_EQ(s.item()->getComponent<engine::RigidBody>(), nullptr);
+        }
+        EXPECT_TRUE(log.errors().empty());
+    }
+    GateScene s;
+    s.gate->CreateItem(ObjectType::None, 5);
+    EXPECT_EQ(s.group().childCount(), 0);
+    EXPECT_FLOAT_EQ(s.gate->Value(), 0.f) << "None leaves the gate as it was";
+}
+
+// A gate placed with only its kind builds the item when it starts; a missing template is logged.
+TEST(GateItems, AnAuthoredGateBuildsItsItemOnStartAndQueuesGear) {
+    GateScene s;
+    engine::SceneObject* o = s.g.host.instantiate("Gates/SingleGate", engine::Vec3(0, 0, 90), engine::kIdentityRotation);
+    GateController* gear = o->getComponent<GateController>();
+    gear->_ObjectType = ObjectType::Gear;
+    s.g.host.runFixedSteps(1);
+    ASSERT_EQ(gear->_ItemGroup->childCount(), 1);
+    EXPECT_EQ(gear->_ItemGroup->child(0)->object().name(), "Gear");
+    auto& queue = GamePlayManager::_Instance->QueueUIRequest();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.front().get(), gear);
+
+    GamePlayManager::_Instance->_ItemSaw = engine::TemplateRef();
+    engine::LogCapture log;
+    s.gate->CreateItem(ObjectType::Saw, 0);
+    EXPECT_EQ(s.group().childCount(), 0);
+    EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// What passing takes away: the holder for most kinds; for a huge tank also an explosion 2.5
+// units below; for a block only the whole block, while its pieces are released.
+TEST(GateItems, HideItemPerKind) {
+    for (ObjectType type : {ObjectType::Fuel, ObjectType::Gear, ObjectType::HugeFuel, ObjectType::CombatDrone, ObjectType::Block}) {
+        SCOPED_TRACE(Korvath::Vehicle::Utils::ToString(type));
+        GateScene s;
+        s.gate->CreateItem(type, 0);
+        s.g.host.runFixedSteps(1);
+        s.gate->HideItem();
+        engine::SceneObject* blast = s.g.host.find("ExplosionFx");
+        if (type == ObjectType::HugeFuel) {
+            ASSERT_NE(blast, nullptr);
+            EXPECT_EQ(blast->node().position(), engine::Vec3(3, -2.5f, 50));
+        } else {
+            EXPECT_EQ(blast, nullptr);
+        }
+        if (type != ObjectType::Block) {
+            EXPECT_FALSE(s.group().object().activeSelf());
+            continue;
+        }
+        EXPECT_TRUE(s.group().object().activeSelf()) << "the frame and the pieces stay";
+        engine::Node* block = s.group().child(0);
+        EXPECT_FALSE(block->child(0)->object().activeSelf()) << "the whole block goes";
+        auto* pieces = block->child(1)->object().getComponent<BlockBreak>();
+        ASSERT_FALSE(pieces->_ListPierces.empty());
+        EXPECT_TRUE(pieces->_ListPierces.front()->useGravity());
+    }
+}
+
+// Values on labels: gear 0 shows the default 20, other values truncate toward zero.
+TEST(GateItems, LabelValues) {
+    struct Case {
+        ObjectType type;
+        float value;
+        const char* shown;
+    };
+    for (const Case& c : {Case{ObjectType::Gear, 0, "20"}, Case{ObjectType::Gear, 35, "35"}, Case{ObjectType::Gear, 7.9f, "7"},
+                          Case{ObjectType::Fuel, 0, "0"}, Case{ObjectType::Block, -12.7f, "-12"}}) {
+        GateScene s;
+        s.gate->_ObjectType = c.type;
+        s.gate->_Value = c.value;
+        engine::SceneObject* label = s.g.host.instantiate("UI/ValueLabel", engine::Vec3(0), engine::kIdentityRotation);
+        auto* info = label->getComponent<UIWorldObjInfo>();
+        info->SetPosition(s.gate);
+        EXPECT_TRUE(label->activeSelf());
+        EXPECT_EQ(info->_TxtValue->text(), c.shown);
+        EXPECT_EQ(s.gate->_CurrentInfo.get(), info);
+        EXPECT_EQ(label->node().position(), engine::Vec3(3, 1, 50));
+    }
+}
