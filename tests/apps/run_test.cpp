@@ -55,8 +55,9 @@ TEST(RunTest, AutoplayReachesThePlaySceneReleasesTheCarAndDrives) {
             allowed = i;
             break;
         }
-    ASSERT_LT(allowed + 3, lines.size()) << "touch was never allowed";
-    auto& late = lines.back();
+    ASSERT_LT(allowed + 10, lines.size()) << "touch was never allowed";
+    // Ten seconds on, still in the first level (it ends at its final gate some seconds later).
+    auto& late = lines[allowed + 10];
     ASSERT_TRUE(late["car"].is_object());
     EXPECT_FALSE(late["car"]["forceStop"].get<bool>());
     EXPECT_GT(late["car"]["z"].get<double>(), lines[allowed]["car"]["z"].get<double>() + 50.0);
