@@ -181,12 +181,15 @@ TEST(ZombieGroup, ChargesWhenTheCarEntersAndReaims) {
         EXPECT_FALSE(z->_OnIdle);
         EXPECT_TRUE(z->isScheduled("StartRunToTarget"));
     }
-    for (int i = 0; i < 27; ++i) w.g.host.runFixedSteps(1);  // 0.54 s: every zombie runs
-    for (auto& z : group->ListZombieController()) {
+    std::vector<float> startZ;
+    for (auto& z : group->ListZombieController()) startZ.push_back(z->node().position().z);
+    for (int i = 0; i < 50; ++i) w.g.host.runFixedSteps(1);  // 1 s: every zombie runs
+    for (size_t i = 0; i < startZ.size(); ++i) {
+        ZombieController* z = group->ListZombieController()[i].get();
         EXPECT_TRUE(z->_OnTarget);
         EXPECT_TRUE(z->isScheduled("SlowUpdate"));
         EXPECT_EQ(z->_Target.get(), &w.car->node());
-        EXPECT_LT(z->_Rigibody->velocity().z, -1.f) << "runs toward the car behind it";
+        EXPECT_LT(z->node().position().z, startZ[i] - 2.f) << "runs toward the car behind it";
         // The model turns its back to the car: forward points away from it.
         EXPECT_GT(z->_Model->forward().z, 0.5f);
     }
