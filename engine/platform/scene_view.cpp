@@ -134,6 +134,10 @@ FrameDescription SceneView::build(int width, int height) {
             }
         }
     });
+    // World-space panels share a plane; later ones (bar fills over bar backgrounds) are nudged
+    // toward the camera so that depth testing keeps their draw order.
+    int worldLayer = 0;
+    Vec3 towardCamera = f.cameraRotation * Vec3(0, 0, -1);
     for (const UiDrawItem& u : collectUi(host_)) {
         if (u.worldSpace) {
             if (u.kind == UiDrawItem::Kind::Text) {
@@ -143,7 +147,8 @@ FrameDescription SceneView::build(int width, int height) {
                 float fill = u.fillMethod == FillMethod::Horizontal ? u.fillAmount : 1.f;
                 Vec3 size(u.rect.width * u.worldScale, u.rect.height * u.worldScale, 1.f);
                 Vec3 right = f.cameraRotation * Vec3(1, 0, 0);
-                Vec3 centre = u.worldPosition + right * (size.x * (fill - 1.f) * 0.5f);
+                Vec3 centre = u.worldPosition + right * (size.x * (fill - 1.f) * 0.5f) +
+                              towardCamera * (0.02f * float(++worldLayer));
                 DrawItem d;
                 d.mesh.kind = MeshKind::Quad;
                 d.model = compose(centre, f.cameraRotation, Vec3(size.x * fill, size.y, 1.f));

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "engine/media/media.h"
+#include "engine/platform/scene_view.h"
+#include "support/test_host.h"
+
+using namespace engine;
+
+namespace {
+
+class Mover : public Component {
+    ENGINE_COMPONENT(Mover, Component)
+public:
+    void fixedUpdate() override { node().setPosition(node().position() + Vec3(0, 0, 1)); }
+};
+
+struct SceneViewTest : ::testing::Test {
+    SceneViewTest() {
+        registerMediaComponents();
+        registerComponent<Mover>();
+        installMedia(t.host);
+        view = &t.host.addSystem<SceneView>(t.host);
+        t.host.time().setFixedDeltaTime(0.02f);
+    }
+    testing_support::TestHost t;
+    SceneView* view;
+};
+
+TEST_F(SceneViewTest, FixedStepMotionIsDrawnBetweenTheLastTwoSteps) {
+    SceneObject* moving = t.host.createObject("Moving");
+    moving->addComponent<MeshRenderer>();
+    moving->addComponent<Mover>();
+    SceneObject* still = t.host.createObject("Still");
+    still->addComponent<MeshRenderer>();
+    t.host.runFixedSteps(3);         // z = 3 after the third step
+    t.host.runFrame(0.01f);          // half a step later: no step, drawn half-way from 2 to 3
+    still->node().setPosition({5, 0, 0});  // moved outside the fixed step: drawn where it is
+    FrameDescription f = view->build(720, 1280);
+    ASSERT_EQ(f.draws.size(), 2u);
+    EXPECT_NEAR(f.draws[0].model[3].z, 2.5f, 1e-4f);
+    EXPECT_NEAR(moving->node().position().z, 3.f, 1e-5f) << "the game sees the real placement";
+    EXPECT_NEAR(f.draws[1].model[3].x, 5.f, 1e-5f);
+    view->setInterpolate(false);
+    EXPECT_NEAR(view->build(720, 1280).draws[0].model[3].z, 3.f, 1e-4f);
+}
+
+TEST_F(SceneViewTest, LaterWorldSpacePanelsAreNudgedTowardTheCamera) {
+    SceneObject* camera = t.host.createObject("Camera");
+    camera->addComponent<Camera>();
+    camera->node().setPosition({0, 0, -10});
+    t.host.buildObjects(Json::parse(R"([{"name": "Bar", "position": [0, 0, 0], "components": [
+        {"type": "Canvas", "screenSpace": false}, {"type": "UiRect"}, {"type": "Image"}],
+        "children": [{"name": "Fill", "components": [{"type": "UiRect"}, {"type": "Image", "fillMethod": "Horizontal", "fillAmount": 0.5}]}]}])"),
+                        "test");
+    t.host.runFrame(0.f);
+    FrameDescription f = view->build(720, 1280);
+    std::vector<float> depth;
+    for (auto& d : f.draws)
+        if (d.mesh.kind == MeshKind::Quad) depth.push_back(glm::dot(Vec3(d.model[3]) - f.cameraPosition, f.cameraRotation * Vec3(0, 0, 1)));
+    ASSERT_EQ(depth.size(), 2u);
+    EXPECT_LT(depth[1], depth[0]) << "the fill is drawn in front of its background";
+}
+
+}  // namespace
