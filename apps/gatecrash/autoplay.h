@@ -1,6 +1,7 @@
 #pragma once
-// The autoplay bot: presses the primary pointer as a player would once touch is allowed, and
-// steers the car toward the middle of the road.
+// The autoplay bot: presses the primary pointer as a player would once touch is allowed, steers
+// toward the nearest helpful gate ahead (else the middle of the road), and taps the next-level or
+// try-again button when an end screen takes taps.
 namespace engine {
 class Host;
 struct PointerState;
