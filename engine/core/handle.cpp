@@ -3,8 +3,9 @@
 namespace engine {
 
 HandleTable& handleTable() {
-    static HandleTable table;
-    return table;
+    // Never destroyed: hosts kept in statics may be torn down after any other static.
+    static HandleTable* table = new HandleTable;
+    return *table;
 }
 
 Handle HandleTable::add(void* target) {
