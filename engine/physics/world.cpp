@@ -595,9 +595,14 @@ void World::rebuildBody(BodyState& b) {
     applyBodySettings(b);
     int group = b.main.trigger ? kBodyTrigger : rc.isKinematic_ ? kKinematicSolid : kDynamicSolid;
     int mask = b.main.trigger ? kBodyTriggerMask : rc.isKinematic_ ? kKinematicSolidMask : kDynamicSolidMask;
+    // A kinematic body that detects no collisions stays out of Bullet's world altogether: in it,
+    // even with an empty mask, every move would still cost a broadphase update (a crowd's idle
+    // limbs). A dynamic one stays in, with an empty mask, so that it still falls.
     if (!rc.detectCollisions_) group = mask = 0;
-    world_->addRigidBody(&rb, group, mask);
-    b.main.inWorld = true;
+    if (rc.detectCollisions_ || !rc.isKinematic_) {
+        world_->addRigidBody(&rb, group, mask);
+        b.main.inWorld = true;
+    }
 
     if (!solids.empty()) {
         for (ColliderState* t : triggers) {
@@ -622,9 +627,10 @@ void World::rebuildBody(BodyState& b) {
                 o.setIgnoreCollisionCheck(other->actor->object, true);
                 other->actor->object->setIgnoreCollisionCheck(&o, true);
             }
-            world_->addCollisionObject(&o, rc.detectCollisions_ ? kBodyTrigger : 0,
-                                       rc.detectCollisions_ ? kBodyTriggerMask : 0);
-            a.inWorld = true;
+            if (rc.detectCollisions_) {
+                world_->addCollisionObject(&o, kBodyTrigger, kBodyTriggerMask);
+                a.inWorld = true;
+            }
             b.followers.push_back(t);
         }
     }

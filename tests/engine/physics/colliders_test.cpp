@@ -149,6 +149,26 @@ TEST(PhysicsColliders, ABodyThatDetectsNoCollisionsFallsThroughSilentlyUntilSwit
     EXPECT_EQ(w.events, (std::vector<std::string>{"Ground contact Ground Ghost"}));
 }
 
+TEST(PhysicsColliders, AKinematicBodyThatDetectsNoCollisionsIsSkippedUntilSwitchedBack) {
+    PhysicsWorld w;
+    SceneObject* zone = w.object("Zone", Vec3(0, 0, 0));
+    w.box(zone, Vec3(4))->setTrigger(true);
+    w.listen(zone);
+    SceneObject* limb = w.object("Limb", Vec3(0, 0, -10), Kind::Kinematic);
+    w.box(limb, Vec3(1));
+    w.body(limb)->setDetectCollisions(false);
+    for (int i = 0; i < 20; ++i) {  // moved through the zone while switched off: nothing
+        limb->node().setPosition(Vec3(0, 0, -10.f + float(i)));
+        w.step(1);
+    }
+    EXPECT_TRUE(w.events.empty());
+    EXPECT_NEAR(limb->node().position().z, 9.f, 1e-5f) << "the engine still moves it";
+    limb->node().setPosition(Vec3(0, 0, 0));
+    w.body(limb)->setDetectCollisions(true);
+    w.step(1);
+    EXPECT_EQ(w.events, (std::vector<std::string>{"Zone enter Zone Limb"}));
+}
+
 struct RayWorld {
     PhysicsWorld w;
     SceneObject* car = nullptr;
