@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/core/random.h"
+#include "game/weapons/GrenateBulletController.h"
+#include "game/weapons/GrenateGuidance.h"
+#include "game/weapons/GrenateLauncherController.h"
+#include "weapons_fixture.h"
+
+namespace {
+
+using engine::Vec3;
+using weapons_test::WeaponsWorld;
+
+// A launcher at the origin facing +z, its turret with two fire points 3 units either side, and
+// its start already run (turret set back to straight ahead).
+struct LauncherRig {
+    WeaponsWorld w;
+    engine::SceneObject* self = nullptr;
+    engine::Node* guns = nullptr;
+    GrenateLauncherController* l = nullptr;
+    explicit LauncherRig(int firePoints = 2) {
+        self = w.host().createObject("Launcher");
+        guns = &w.point("Guns", Vec3(0, 1, 0), &self->node());
+        l = self->addComponent<GrenateLauncherController>();
+        l->_Guns = engine::Ref<engine::Node>(guns);
+        const Vec3 at[] = {{-3, 1.5f, 1}, {3, 1.5f, 1}};
+        for (int i = 0; i < firePoints; ++i)
+            l->_ListFirePoint.push_back(engine::Ref<engine::Node>(&w.point("Fire" + std::to_string(i), at[i], guns)));
+        l->_BulletPrefab = engine::TemplateRef("Weapons/G");
+        w.host().runFixedSteps(1);
+        guns->setRotation(engine::kIdentityRotation);
+    }
+    void step(int n = 1) { w.host().runFixedSteps(n); }
+    int grenades() const { return w.count("G"); }
+};
+
+TEST(Launcher, StartsReadyToFireAndIdlesWithoutATarget) {
+    LauncherRig r;
+    EXPECT_EQ(r.l->_SelectPointIndex, -1);
+    EXPECT_GT(r.l->_TimeCount, r.l->_CountDown);
+    EXPECT_FALSE(r.l->_AllowFire);
+    // Idle: 10 degrees per second about the turret's own up axis.
+    r.step(50);
+    EXPECT_NEAR(engine::angleBetween(r.guns->rotation(), engine::kIdentityRotation), 10.f, 0.05f);
+    EXPECT_NEAR(r.guns->forward().x, std::sin(glm::radians(10.f)), 1e-3f);
+    EXPECT_EQ(r.grenades(), 0);
+}
+
+// A volley needs the turret exactly lined up (inside the dead zone of angleBetween): a target
+// straight ahead gets its first volley in the first frame, one 60 degrees off only once the
+// turret has closed on it.
+TEST(Launcher, FiresOnlyOnceLinedUp) {
+    struct Case {
+        float offset;
+        bool firstFrame;
+    };
+    for (const Case c : {Case{0.f, true}, Case{60.f, false}, Case{-120.f, false}}) {
+        LauncherRig r;
+        r.guns->setRotation(engine::angleAxis(c.offset, Vec3(0, 1, 0)));
+        ZombieGroupController* group = r.w.group(Vec3(0, 0, 30));
+        r.l->onTriggerEnter(WeaponsWorld::from(group));
+        r.step();
+        EXPECT_EQ(r.grenades() == 1, c.firstFrame) << c.offset;
+        int steps = 1;
+        while (r.grenades() == 0 && steps < 100) {
+            EXPECT_GT(r.l->_RotateAngle, 0.f);
+            r.step();
+            ++steps;
+        }
+        EXPECT_EQ(r.grenades(), 1) << c.offset;
+        EXPECT_EQ(r.l->_RotateAngle, 0.f);
+        // Aimed at the target's position at the turret's height.
+        EXPECT_EQ(r.l->_FallPoint, Vec3(0, 1, 30));
+        EXPECT_LT(std::abs(r.guns->forward().x), 3e-3f) << "inside the 0.16 degree dead zone";
+    }
+}
+
+// A group volley: three grenades 0.2 s apart from the fire points in turn (0, 1, 0), landing one
+// unit from the formation's centre, 120 degrees apart; then the group is dropped and, with
+// nothing queued, the turret idles.
+TEST(Launcher, GroupVolleyTimingFirePointsAndFallPoints) {
+    LauncherRig r;
+    ZombieGroupController* group = r.w.group(Vec3(0, 0, 30));
+    r.l->onTriggerEnter(WeaponsWorld::from(group));
+    std::vector<int> used;
+    std::vector<int> counts;
+    for (int i = 0; i < 45; ++i) {
+        r.step();
+        if (int(used.size()) < r.grenades()) used.push_back(r.l->_SelectPointIndex);
+        counts.push_back(r.grenades());
+    }
+    EXPECT_EQ(used, (std::vector<int>{0, 1, 0}));
+    // Steps of 0.02 s: shots in the first step, after 0.2 s and after 0.4 s (a step late at
+    // most, as the waits add up in floats).
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[9], 1);
+    EXPECT_EQ(counts[11], 2);
+    EXPECT_EQ(counts[19], 2);
+    EXPECT_EQ(counts[22], 3);
+    // After the third wait the volley ends: the group is dropped, nothing is queued.
+    EXPECT_EQ(counts.back(), 3);
+    EXPECT_FALSE(r.l->_Target);
+    EXPECT_FALSE(r.l->_AllowFire);
+    r.step(40);  // all landed (1 s flights), none removed yet
+    std::vector<Vec3> landed;
+    for (engine::SceneObject* o : r.w.all("G")) landed.push_back(o->node().position());
+    const Vec3 expected[] = {{0, 0, 31}, {0.8660254f, 0, 29.5f}, {-0.8660254f, 0, 29.5f}};
+    ASSERT_EQ(landed.size(), 3u);
+    for (const Vec3& e : expected)
+        EXPECT_TRUE(std::any_of(landed.begin(), landed.end(), [&](const Vec3& p) { return glm::length(p - e) < 1e-3f; }))
+            << e.x << " " << e.z;
+}
+
+// A group the car has already passed gets no grenades; its volley still takes 3 x 0.2 s.
+TEST(Launcher, APassedGroupOnlyWaits) {
+    LauncherRig r;
+    ZombieGroupController* group = r.w.group(Vec3(0, 0, 30));
+    r.step();
+    r.guns->setRotation(engine::kIdentityRotation);
+    group->_CompleteZone = true;
+    r.l->onTriggerEnter(WeaponsWorld::from(group));
+    r.step(29);
+    EXPECT_EQ(r.grenades(), 0);
+    EXPECT_TRUE(r.l->_Target) << "held until the volley's last wait ends";
+    EXPECT_EQ(r.l->_SelectPointIndex, 0) << "the fire points advance anyway";
+    r.step(6);  // three waits of 0.2 s, each ending at most a step late
+    EXPECT_FALSE(r.l->_Target);
+}
+
+// A zone volley: four shots at cells 0 to 3, skipping points 10 units from the launcher or
+// closer, with the fire point advancing for every shot; the zone stays the target.
+TEST(Launcher, ZoneVolleySkipsNearCellPoints) {
+    for (uint64_t seed : {4u, 5u, 6u}) {
+        LauncherRig r;
+        ZombieZoneController* zone = r.w.group<ZombieZoneController>(Vec3(0, 0, 2), 0, Vec3(36, 1, 8));
+        r.step();
+        engine::random::seed(seed);
+        std::vector<Vec3> points;
+        for (int i = 0; i < 4; ++i) points.push_back(zone->GetRandomPoint(i));
+        const long far = std::count_if(points.begin(), points.end(), [](const Vec3& p) { return glm::length(p) > 10.f; });
+        ASSERT_LT(far, 4) << "cell 1 lies within 10 units";
+        engine::random::seed(seed);
+        r.l->onTriggerEnter(WeaponsWorld::from(zone));
+        EXPECT_EQ(r.l->_TimeCount, r.l->_CountDown);
+        r.guns->setRotation(engine::lookRotation(Vec3(0, 0, 2)));
+        r.step(45);
+        EXPECT_EQ(r.grenades(), far);
+        EXPECT_EQ(r.l->_SelectPointIndex, 1) << "four shots over two fire points";
+        EXPECT_EQ(r.l->_Target.get(), zone);
+        EXPECT_TRUE(r.l->_AllowFire);
+    }
+}
+
+// Range bookkeeping: the first group becomes the target, later ones wait; a zone takes over
+// and primes the count; the zone leaving drops the target but keeps the queue; other tags and
+// other zones leaving change nothing.
+TEST(Launcher, RangeEntriesAndLeaves) {
+    LauncherRig r;
+    ZombieGroupController* a = r.w.group(Vec3(0, 0, 30));
+    ZombieGroupController* b = r.w.group(Vec3(0, 0, 60));
+    ZombieZoneController* zone = r.w.group<ZombieZoneController>(Vec3(0, 0, 90));
+    ZombieZoneController* otherZone = r.w.group<ZombieZoneController>(Vec3(0, 0, 120));
+    engine::SceneObject* gate = r.w.host().createObject("Gate");
+    gate->setTag("Gate");
+    r.l->onTriggerEnter({nullptr, nullptr, gate});
+    EXPECT_FALSE(r.l->_Target);
+    EXPECT_FALSE(r.l->_AllowFire);
+    r.l->onTriggerEnter(WeaponsWorld::from(a));
+    r.l->onTriggerEnter(WeaponsWorld::from(b));
+    EXPECT_EQ(r.l->_Target.get(), a);
+    ASSERT_EQ(r.l->_ListOnRange.size(), 1u);
+    EXPECT_EQ(r.l->_ListOnRange.front().get(), b);
+    EXPECT_TRUE(r.l->_AllowFire);
+    r.l->_TimeCount = 0.f;
+    r.l->onTriggerEnter(WeaponsWorld::from(zone));
+    EXPECT_EQ(r.l->_Target.get(), zone);
+    EXPECT_EQ(r.l->_ListOnRange.size(), 1u) << "the replaced group is not queued";
+    EXPECT_EQ(r.l->_TimeCount, r.l->_CountDown);
+    r.l->onTriggerExit(WeaponsWorld::from(otherZone));
+    EXPECT_EQ(r.l->_Target.get(), zone);
+    r.l->onTriggerExit(WeaponsWorld::from(zone));
+    EXPECT_FALSE(r.l->_Target);
+    EXPECT_FALSE(r.l->_ZoneOnRange);
+    EXPECT_EQ(r.l->_ListOnRange.size(), 1u);
+    // A group entering now becomes the target at once.
+    r.l->onTriggerEnter(WeaponsWorld::from(a));
+    EXPECT_EQ(r.l->_Target.get(), a);
+}
+
+// ClearTarget over the queue: groups are taken from the front until one the car has passed, or
+// the last one; a zone in range comes first; a chosen group behind the launcher or without
+// zombies is held one frame, then dropped for the next.
+TEST(Launcher, ClearTargetChoosesFromTheQueue) {
+    struct Case {
+        std::vector<bool> passed;
+        int target;
+        size_t left;
+    };
+    const Case cases[] = {{{false, false, true}, 2, 0}, {{false, false}, 1, 0}, {{true, false}, 0, 1}, {{false}, 0, 0}};
+    for (const Case& c : cases) {
+        LauncherRig r;
+        std::vector<ZombieGroupController*> groups;
+        for (size_t i = 0; i < c.passed.size(); ++i) groups.push_back(r.w.group(Vec3(0, 0, 30.f + 10.f * float(i))));
+        r.step();
+        for (size_t i = 0; i < groups.size(); ++i) {
+            groups[i]->_CompleteZone = c.passed[i];
+            r.l->_ListOnRange.push_back(engine::Ref<ZombieGroupController>(groups[i]));
+        }
+        r.l->ClearTarget();
+        EXPECT_EQ(r.l->_Target.get(), groups[size_t(c.target)]);
+        EXPECT_EQ(r.l->_ListOnRange.size(), c.left);
+        EXPECT_TRUE(r.l->_AllowFire);
+        EXPECT_FALSE(r.l->isScheduled("ClearTarget"));
+    }
+    {
+        LauncherRig r;
+        ZombieGroupController* behind = r.w.group(Vec3(0, 0, -20));
+        ZombieGroupController* empty = r.w.group(Vec3(0, 0, 20), 0);
+        ZombieGroupController* good = r.w.group(Vec3(0, 0, 40));
+        ZombieZoneController* zone = r.w.group<ZombieZoneController>(Vec3(0, 0, 90));
+        for (auto* g : {behind, empty, good}) r.l->_ListOnRange.push_back(engine::Ref<ZombieGroupController>(g));
+        r.l->ClearTarget();
+        EXPECT_EQ(r.l->_Target.get(), good) << "none of them passed: the last one";
+        r.l->_ListOnRange = {engine::Ref<ZombieGroupController>(behind), engine::Ref<ZombieGroupController>(empty)};
+        r.l->_Target = {};
+        r.l->ClearTarget();
+        EXPECT_EQ(r.l->_Target.get(), empty);
+        r.l->_ListOnRange = {engine::Ref<ZombieGroupController>(behind)};
+        r.l->_ZoneOnRange = engine::Ref<ZombieZoneController>(zone);
+        r.w.host().runFrame(0.02f);  // the rescheduled call drops the empty group for the zone
+        EXPECT_EQ(r.l->_Target.get(), zone);
+        EXPECT_EQ(r.l->_ListOnRange.size(), 1u);
+    }
+}
+
+// The follower beside the launcher jumps to its target every half second while it exists.
+TEST(Launcher, GuidanceJumpsToItsTargetEveryHalfSecond) {
+    WeaponsWorld w;
+    engine::Node& target = w.point("Target", Vec3(5, 0, 0));
+    auto* guide = w.host().createObject("Guide")->addComponent<GrenateGuidance>();
+    guide->SetTarget(&target);
+    w.host().runFixedSteps(1);
+    EXPECT_EQ(guide->node().position(), Vec3(5, 0, 0));
+    target.setPosition(Vec3(9, 0, 0));
+    w.host().runFixedSteps(20);
+    EXPECT_EQ(guide->node().position(), Vec3(5, 0, 0));
+    w.host().runFixedSteps(10);
+    EXPECT_EQ(guide->node().position(), Vec3(9, 0, 0));
+    w.host().destroyImmediate(&target.object());
+    w.host().runFixedSteps(60);
+    EXPECT_FALSE(guide->isScheduled("SetFollow"));
+    EXPECT_EQ(guide->node().position(), Vec3(9, 0, 0));
+}
+
+}  // namespace
