@@ -79,6 +79,26 @@ TEST(WeaponsInPlay, TheCarsLauncherShootsAGroupInRange) {
     EXPECT_EQ(w.count("Grenade"), 0);
 }
 
+// In a slow zone each volley ends at once without a shot; the launcher stays ready, so the
+// next attempt comes a count down later.
+TEST(WeaponsInPlay, NoVolleysWhileTheCarIsSlowed) {
+    PlayWorld w;
+    auto* launcher = w.car->object().getComponentInChildren<GrenateLauncherController>(true);
+    w.car->_EquipmentsInfo._Grenate = true;
+    w.car->UnlockEquipment(ObjectType::GrenateLauncher, 10.f);
+    w.run(0.1f);
+    w.car->_OnSlowZone = true;
+    w.volume("ZombieGroup", Vec3(0, 3, 30), Vec3(26, 6, 10));
+    w.run(2.f);
+    EXPECT_EQ(w.count("Grenade"), 0);
+    EXPECT_TRUE(launcher->_Target);
+    EXPECT_TRUE(launcher->_AllowFire);
+    EXPECT_LE(launcher->_TimeCount, launcher->_CountDown + 0.05f) << "attempts keep resetting the count";
+    w.car->_OnSlowZone = false;
+    w.run(0.8f);
+    EXPECT_GE(w.count("Grenade"), 1);
+}
+
 // The drone gate's drone: spawned at its parking place beside the car, it closes on the car's
 // drone mount, fires a missile at a group its range volume meets, then parks, clears the car's
 // flag and is gone 5 s later.
