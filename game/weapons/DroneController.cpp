@@ -74,17 +74,14 @@ engine::Node* DroneController::FirePoint() {
 
 void DroneController::Shoot(engine::Node& from, const engine::Vec3& fallPoint) {
     engine::SceneObject* proto = _MissilePrefab.get();
-    if (!proto) {
-        engine::log::error("DroneController: missile template \"" + _MissilePrefab.path() + "\" is missing; shot skipped");
+    if (!proto || !proto->getComponent<MissileController>()) {
+        engine::log::error("DroneController: missile template \"" + _MissilePrefab.path() +
+                           (proto ? "\" has no MissileController" : "\" is missing") + "; shot skipped");
         return;
     }
     engine::SceneObject* missile = host().clone(*proto, from.position(), engine::kIdentityRotation);
     if (_FireSound) _FireSound->play();
-    if (auto* m = missile->getComponent<MissileController>())
-        m->SetPoints(&from, fallPoint, _GunHeightAngle, _TimeToTarget);
-    else
-        engine::log::error("DroneController: missile template \"" + _MissilePrefab.path() +
-                           "\" has no MissileController");
+    missile->getComponent<MissileController>()->SetPoints(&from, fallPoint, _GunHeightAngle, _TimeToTarget);
 }
 
 engine::Routine DroneController::AttackSequence() {

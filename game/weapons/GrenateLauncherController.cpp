@@ -72,18 +72,14 @@ void GrenateLauncherController::DoIdle() {
 
 void GrenateLauncherController::Shoot(engine::Node& from, const engine::Vec3& fallPoint) {
     engine::SceneObject* proto = _BulletPrefab.get();
-    if (!proto) {
+    if (!proto || !proto->getComponent<GrenateBulletController>()) {
         engine::log::error("GrenateLauncherController: grenade template \"" + _BulletPrefab.path() +
-                           "\" is missing; shot skipped");
+                           (proto ? "\" has no GrenateBulletController" : "\" is missing") + "; shot skipped");
         return;
     }
     engine::SceneObject* bullet = host().clone(*proto, from.position(), engine::kIdentityRotation);
     if (_FireSound) _FireSound->play();
-    if (auto* grenade = bullet->getComponent<GrenateBulletController>())
-        grenade->SetPoints(&from, fallPoint, _GunHeightAngle, _TimeToTarget);
-    else
-        engine::log::error("GrenateLauncherController: grenade template \"" + _BulletPrefab.path() +
-                           "\" has no GrenateBulletController");
+    bullet->getComponent<GrenateBulletController>()->SetPoints(&from, fallPoint, _GunHeightAngle, _TimeToTarget);
 }
 
 engine::Routine GrenateLauncherController::Fire() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
+#include "engine/log/log.h"
 #include "game/weapons/GrenateBulletController.h"
 #include "game/weapons/GrenateGuidance.h"
 #include "game/weapons/GrenateLauncherController.h"
@@ -232,6 +233,28 @@ TEST(Launcher, ClearTargetChoosesFromTheQueue) {
         r.w.host().runFrame(0.02f);  // the rescheduled call drops the empty group for the zone
         EXPECT_EQ(r.l->_Target.get(), zone);
         EXPECT_EQ(r.l->_ListOnRange.size(), 1u);
+    }
+}
+
+// A grenade template that is missing or is no grenade costs the shot and a logged error, not
+// the game; the volley and its fire points go on.
+TEST(Launcher, ABadGrenadeTemplateIsLoggedAndSkipped) {
+    struct Case {
+        const char* path;
+        const char* error;
+        int clones;  // objects of the bad template left in the scene
+    };
+    for (const Case c : {Case{"Weapons/Nothing", "is missing", 0}, Case{"Weapons/Plain", "has no GrenateBulletController", 0}}) {
+        LauncherRig r;
+        r.w.g.writeContent("Weapons/Plain.json", R"({"name": "Plain"})");
+        r.l->_BulletPrefab = engine::TemplateRef(c.path);
+        engine::LogCapture log;
+        r.l->onTriggerEnter(WeaponsWorld::from(r.w.group(Vec3(0, 0, 30))));
+        r.step(40);
+        EXPECT_TRUE(log.contains(c.error)) << c.path;
+        EXPECT_EQ(r.w.count("Plain"), c.clones);
+        EXPECT_EQ(r.l->_SelectPointIndex, 0);
+        EXPECT_FALSE(r.l->_Target);
     }
 }
 
