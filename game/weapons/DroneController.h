@@ -25,9 +25,11 @@ public:
     // ---- template ----
     // The missile, carrying a MissileController.
     engine::TemplateRef _MissilePrefab;
+    // Fire points; groups are shot from them in turn, a zone from the one in use.
     std::vector<engine::Ref<engine::Node>> _ListFirePoint;
     // Played at every shot.
     engine::Ref<engine::AudioSource> _FireSound;
+    // Elevation handed to every missile, degrees (the missile arc does not use it).
     float _GunHeightAngle = 25.28f;
     // Flight time of every missile's arc, seconds.
     float _TimeToTarget = 1.f;
@@ -37,15 +39,21 @@ public:
     // ---- run time ----
     // Groups that entered the range and have not been fired at yet.
     std::deque<engine::Ref<ZombieGroupController>> _TargetQueue;
+    // The zone in range, if any; it comes before the queued groups.
     engine::Ref<ZombieZoneController> _ZoneOnRange;
     // Cell of the next shot at a zone, 0 to 5.
     int _TargetOnZoneCount = 0;
+    // Working time of the current activation, seconds.
     float _ActivatedTime = 10.f;
     // Told when the working time ends. Not serialised.
     Callback _DeactivateCallBack;
+    // Follows the car (never cleared once set).
     bool _AllowFollow = false;
+    // Attack sequences may run (inside the working time).
     bool _AllowAttack = false;
+    // An attack sequence is running.
     bool _OnAttackSequence = false;
+    // Inside the working time: follows the drone mount, otherwise the parking place beside it.
     bool _OnActivate = false;
     // The pending self-destruction, if any.
     engine::RoutineHandle destroyDelay;
@@ -76,7 +84,9 @@ public:
     // Routine: destroys the drone kSelfDestroyDelay seconds after it starts.
     engine::Routine SelfDestroy();
 
+    // Each fixed step moves (fixed step time x 5) of the way to the mount, or to the parking place.
     void fixedUpdate() override;
+    // Range bookkeeping for "ZombieGroup" and "ZombieZone" volumes; other tags are ignored.
     void onTriggerEnter(const engine::TriggerEvent& e) override;
     void onTriggerExit(const engine::TriggerEvent& e) override;
 

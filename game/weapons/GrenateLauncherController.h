@@ -43,12 +43,15 @@ public:
     engine::Vec3 _FallPoint{0.f};
     // Degrees between the turret and the aim; a volley needs exactly 0.
     float _RotateAngle = 0.f;
+    // Seconds since the last volley started.
     float _TimeCount = 0.f;
     // Index of the last fire point used.
     int _SelectPointIndex = -1;
     // Groups that came into range while another target was held.
     std::deque<engine::Ref<ZombieGroupController>> _ListOnRange;
+    // The zone in range, if any; it stays the target until it leaves.
     engine::Ref<ZombieZoneController> _ZoneOnRange;
+    // Volleys may start only while set; a volley clears it, range entries and ClearTarget set it.
     bool _AllowFire = false;
 
     static void describe(engine::TypeBuilder<Self>& t);
@@ -71,8 +74,11 @@ public:
     // launcher is held for one frame and then dropped by a rescheduled "ClearTarget".
     void ClearTarget();
 
+    // Counts time and starts a volley when the count is past _CountDown and the turret is lined up.
     void update() override;
+    // Idles, or turns the turret toward the target and measures what is left to turn.
     void fixedUpdate() override;
+    // Range bookkeeping for "ZombieGroup" and "ZombieZone" volumes; other tags are ignored.
     void onTriggerEnter(const engine::TriggerEvent& e) override;
     void onTriggerExit(const engine::TriggerEvent& e) override;
 
