@@ -1,3 +1,6 @@
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/host.h"
@@ -19,7 +22,14 @@ void registerPlainOnce() {
 // No service anywhere: the template under "Managers/" is cloned once, named and kept across
 // scenes; the same instance comes back, also after a scene change.
 TEST(SingletonMonoDontDestroy, FirstUseClonesTheServiceTemplateOnce) {
-    testing_support::GameHost g(true);
+    // A private content folder with the game's own service template and an empty scene, so that
+    // the test never writes into the project's content.
+    testing_support::GameHost g;
+    std::ifstream shipped(engine::defaultContentDir() + "/Managers/AdsManager.json");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    g.writeContent("Managers/AdsManager.json", text.str());
     g.writeContent("Scenes/Empty.json", R"({"objects": []})");
     AdsManager* ads = AdsManager::Instance();
     ASSERT_NE(ads, nullptr);
