@@ -34,6 +34,10 @@ struct TestHost {
           data(makeTempDir("data")),
           host(engine::HostOptions{content, data}) {}
     void writeContent(const std::string& relative, const std::string& text) {
+        if (content.empty()) {
+            ADD_FAILURE() << "a test must not write into the project's content (" << relative << ")";
+            return;
+        }
         writeFile(host.resources().contentDir() + "/" + relative, text);
     }
     std::string content;
