@@ -424,27 +424,26 @@ void Host::forEachActiveObject(const std::function<void(SceneObject&)>& visit) c
     }
 }
 
-SceneObject* Host::find(std::string_view name) const {
-    SceneObject* found = nullptr;
-    std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
-        if (o.destroyed_ || !o.activeInHierarchy_) return false;
-        if (o.name_ == name) {
-            found = &o;
-            return true;
-        }
+SceneObject* Host::findActive(const std::function<bool(const SceneObject&)>& match) const {
+    std::function<SceneObject*(SceneObject&)> walk = [&](SceneObject& o) -> SceneObject* {
+        if (o.destroyed_ || !o.activeInHierarchy_) return nullptr;
+        if (match(o)) return &o;
         for (Node* c : o.node_.children_)
-            if (walk(c->object())) return true;
-        return false;
+            if (SceneObject* found = walk(c->object())) return found;
+        return nullptr;
     };
     for (Scene* s : {activeScene_.get(), keptScene_.get()})
         for (SceneObject* r : s->roots_)
-            if (walk(*r)) return found;
+            if (SceneObject* found = walk(*r)) return found;
     return nullptr;
 }
 
+SceneObject* Host::find(std::string_view name) const {
+    return findActive([&](const SceneObject& o) { return o.name_ == name; });
+}
+
 SceneObject* Host::findWithTag(std::string_view tag) const {
-    auto all = findAllWithTag(tag);
-    return all.empty() ? nullptr : all.front();
+    return findActive([&](const SceneObject& o) { return o.tag_ == tag; });
 }
 
 std::vector<SceneObject*> Host::findAllWithTag(std::string_view tag) const {
@@ -456,21 +455,8 @@ std::vector<SceneObject*> Host::findAllWithTag(std::string_view tag) const {
 }
 
 Component* Host::findFirst(const TypeInfo& type) const {
-    Component* found = nullptr;
-    std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
-        if (o.destroyed_ || !o.activeInHierarchy_) return false;
-        if (Component* c = o.getComponent(type)) {
-            found = c;
-            return true;
-        }
-        for (Node* c : o.node_.children_)
-            if (walk(c->object())) return true;
-        return false;
-    };
-    for (Scene* s : {activeScene_.get(), keptScene_.get()})
-        for (SceneObject* r : s->roots_)
-            if (walk(*r)) return found;
-    return nullptr;
+    SceneObject* o = findActive([&](const SceneObject& x) { return x.getComponent(type) != nullptr; });
+    return o ? o->getComponent(type) : nullptr;
 }
 
 // ---------------- scenes ----------------

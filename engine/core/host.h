@@ -112,6 +112,8 @@ public:
         return out;
     }
     void forEachActiveObject(const std::function<void(SceneObject&)>& visit) const;
+    // The first active object, depth first in scene order, that `match` accepts.
+    SceneObject* findActive(const std::function<bool(const SceneObject&)>& match) const;
 
     // ---- scenes ----
     // Starts loading content/Scenes/<name>.json; it replaces the active scene on the next frame.
