@@ -1,25 +1,12 @@
 // Costs of the engine core's hot paths: cloning, ticking components, resuming routines.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "engine/core/fields.h"
 #include "engine/core/host.h"
 #include "engine/log/log.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-// Counts every heap allocation of the process, to report allocations per operation.
-static std::atomic<uint64_t> g_allocations{0};
-void* operator new(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 using namespace engine;
 
@@ -100,13 +87,13 @@ void BM_Resume1000Routines(benchmark::State& state) {
         waiters.push_back(w);
     }
     for (int i = 0; i < 3; ++i) host.runFrame(0.f);  // warm up the wait lists
-    uint64_t allocationsBefore = g_allocations.load();
+    uint64_t allocationsBefore = allocationCount();
     uint64_t frames = 0;
     for (auto _ : state) {
         host.runFrame(0.f);
         ++frames;
     }
-    double perResume = double(g_allocations.load() - allocationsBefore) / double(frames * 1000);
+    double perResume = double(allocationCount() - allocationsBefore) / double(frames * 1000);
     state.counters["allocations_per_resume"] = perResume;
     state.counters["routines"] = 1000;
 }

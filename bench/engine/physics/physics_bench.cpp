@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "engine/core/fields.h"
 #include "engine/core/host.h"
 #include "engine/log/log.h"

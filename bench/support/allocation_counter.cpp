@@ -1,6 +1,6 @@
 // Replaces the global operator new to count allocations; kept apart from the benchmarks so the
 // compiler never inlines the pair into code that also frees through it.
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
