@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "apps/author/commands.h"
+
+int validateCommand(const AuthorArgs&) {
+    std::fprintf(stderr, "gatecrash-author: not built yet\n");
+    return 1;
+}
