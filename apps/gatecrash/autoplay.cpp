@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
+#include "apps/gatecrash/bot_policy.h"
 #include "engine/core/host.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
-#include "game/gates/GateController.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/UIFullScreenEffect.h"
 #include "game/vehicle/CarBehavior.h"
 
 namespace {
-using Korvath::Vehicle::Utils::ObjectType;
-
-// How far ahead the bot looks for a gate worth taking.
-constexpr float kLookAhead = 90.f;
-
 // True once the screen has faded in and takes taps.
 bool takesTaps(const UIFullScreenEffect* screen) {
     if (!screen || !screen->_ActivateButton || !screen->_CanvasGroup) return false;
@@ -33,28 +28,24 @@ engine::Button* buttonToPress() {
     return nullptr;
 }
 
-// The x of the nearest gate ahead whose item helps (no blocks, no exploding tanks), else the
-// middle of the road.
-float steeringTarget(engine::Host& host, const engine::Vec3& car) {
-    float bestZ = car.z + kLookAhead, target = 0.f;
-    for (GateController* gate : host.findAll<GateController>()) {
-        const ObjectType type = gate->objectType();
-        if (type == ObjectType::None || type == ObjectType::Block || type == ObjectType::HugeFuel) continue;
-        if (!gate->_ItemGroup || !gate->_ItemGroup->object().activeInHierarchy()) continue;
-        const engine::Vec3 at = gate->node().position();
-        if (at.z > car.z + 1.f && at.z < bestZ) {
-            bestZ = at.z;
-            target = at.x;
-        }
-    }
-    return target;
-}
-
 // The button tapped on the screen now showing; cleared once no screen takes taps.
 engine::Button* tapped = nullptr;
+
+// The idle bot: one touch in the middle of the screen while the car waits, then hands off.
+void driveIdle(engine::PointerState& pointer, const CarBehavior* car, float half, bool wasHeld) {
+    if (wasHeld) {
+        pointer.held = false;
+        pointer.releasedThisFrame = true;
+        return;
+    }
+    if (!car->_ForceStop) return;
+    pointer.held = true;
+    pointer.pressedThisFrame = true;
+    pointer.x = half;
+}
 }  // namespace
 
-void driveAutoplay(engine::Host& host, engine::PointerState& pointer) {
+void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind kind) {
     bool wasHeld = pointer.held;
     pointer.pressedThisFrame = false;
     pointer.releasedThisFrame = false;
@@ -92,11 +83,16 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer) {
         pointer.releasedThisFrame = wasHeld;
         return;
     }
-    // Steer toward the next useful gate: the farther off, the harder, as a finger would.
     int width = pointer.screenWidth > 0 ? pointer.screenWidth : 720;
     float half = float(width / 2);
+    if (kind == BotKind::Idle) {
+        driveIdle(pointer, car, half, wasHeld);
+        return;
+    }
+    // Steer toward the lane the policy picks: the farther off, the harder, as a finger would.
     const engine::Vec3 at = car->node().position();
-    float rate = std::clamp((steeringTarget(host, at) - at.x) / 4.f, -1.f, 1.f);
+    const float target = chooseSteeringTarget(observeRoad(host, *car));
+    float rate = std::clamp((target - at.x) / 3.f, -1.f, 1.f);
     pointer.held = true;
     pointer.pressedThisFrame = !wasHeld;
     pointer.x = half + rate * half;

@@ -1,10 +1,12 @@
 #pragma once
 // The autoplay bot: presses the primary pointer as a player would once touch is allowed, steers
-// toward the nearest helpful gate ahead (else the middle of the road), and taps the next-level or
-// try-again button when an end screen takes taps.
+// where its policy says (bot_policy.h; the idle bot touches once and never steers), and taps the
+// next-level or try-again button when an end screen takes taps.
+#include "apps/gatecrash/bot_policy.h"
+
 namespace engine {
 class Host;
 struct PointerState;
 }  // namespace engine
 
-void driveAutoplay(engine::Host& host, engine::PointerState& pointer);
+void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind kind = BotKind::Skilled);

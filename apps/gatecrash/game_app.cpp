@@ -79,7 +79,7 @@ void GameApp::applyInput(const engine::PointerState* live) {
         if (live->screenWidth > 0) p.screenWidth = live->screenWidth;
         if (live->screenHeight > 0) p.screenHeight = live->screenHeight;
     }
-    if (options_.autoplay) driveAutoplay(*host_, p);
+    if (options_.autoplay) driveAutoplay(*host_, p, options_.bot);
 }
 
 bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {

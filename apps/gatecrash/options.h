@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "apps/gatecrash/bot_policy.h"
+
 struct AppOptions {
     bool headless = false;
     bool autoplay = false;
+    BotKind bot = BotKind::Skilled;  // which bot plays with autoplay
     bool trace = false;
     bool help = false;
     std::optional<double> seconds;  // stop after this much game time
