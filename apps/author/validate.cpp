@@ -1,8 +1,233 @@
+// validate: plays every level of the catalogue with the autoplay bot, K seeds each, and writes a
+// report of how hard each level is (report.md, results.json, PNG charts).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "apps/author/commands.h"
+#include "apps/author/level_report.h"
+#include "apps/author/validate_catalogue.h"
+#include "engine/core/resources.h"
 
-int validateCommand(const AuthorArgs&) {
-    std::fprintf(stderr, "gatecrash-author: not built yet\n");
-    return 1;
+namespace {
+
+const char* kUsage =
+    "usage: gatecrash-author validate [--levels A..B] [--seeds K] [--bot skilled|idle] [--report DIR]\n"
+    "                                 [--jobs N] [--time-limit SECONDS] [--content DIR]\n"
+    "  Plays each level of the catalogue with the autoplay bot through the game's own loop, headless\n"
+    "  and unthrottled, K times with seeds 1..K, and writes DIR/report.md, DIR/results.json and the\n"
+    "  charts DIR/hp_by_distance.png, finish_rate.png and lowest_hp.png.\n"
+    "  --levels A..B       the levels to play (default: every level of the catalogue); also --levels A\n"
+    "  --seeds K           runs per level (default 5)\n"
+    "  --bot skilled|idle  the skilled bot, or the idle one that touches once and never steers\n"
+    "  --report DIR        where the report goes (default validation-report)\n"
+    "  --jobs N            levels played at once, each in a process of its own (default 1)\n"
+    "  --time-limit S      game seconds a run may take from the car's release (default 300)\n"
+    "  --content DIR       the content folder (default: the game's own)\n"
+    "  Before playing it checks the catalogue: every road-map id names a block that exists, every\n"
+    "  shipped block is used by some level, and no two levels share a route.\n"
+    "  Exit status: 0 when every level was finished by some seed, 1 when a level was finished by no\n"
+    "  seed or the catalogue has a problem, 2 on bad usage.\n";
+
+struct ValidateOptions {
+    int first = 0, last = 0;  // 0: the whole catalogue
+    int seeds = 5;
+    BotKind bot = BotKind::Skilled;
+    std::string reportDir = "validation-report";
+    int jobs = 1;
+    double timeLimit = 300;
+    std::string contentDir;
+};
+
+bool parseInt(const std::string& s, int& out) {
+    try {
+        size_t used = 0;
+        out = std::stoi(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Returns 0 to go on, else the exit code (help printed, or a bad option reported).
+int parseArgs(const AuthorArgs& args, ValidateOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "gatecrash-author validate: %s needs a value\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        const std::string& v = args[++i];
+        bool ok = true;
+        if (a == "--levels") {
+            const size_t dots = v.find("..");
+            if (dots == std::string::npos) ok = parseInt(v, o.first) && (o.last = o.first, true);
+            else ok = parseInt(v.substr(0, dots), o.first) && parseInt(v.substr(dots + 2), o.last);
+            ok = ok && o.first >= 1 && o.last >= o.first;
+        } else if (a == "--seeds") {
+            ok = parseInt(v, o.seeds) && o.seeds >= 1;
+        } else if (a == "--bot") {
+            ok = parseBotKind(v, o.bot);
+        } else if (a == "--report") {
+            o.reportDir = v;
+        } else if (a == "--jobs") {
+            ok = parseInt(v, o.jobs) && o.jobs >= 1;
+        } else if (a == "--time-limit") {
+            int s = 0;
+            ok = parseInt(v, s) && s > 0;
+            o.timeLimit = s;
+        } else if (a == "--content") {
+            o.contentDir = v;
+        } else {
+            std::fprintf(stderr, "gatecrash-author validate: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "gatecrash-author validate: bad value '%s' for %s\n", v.c_str(), a.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Plays the K seeds of one level, one after the other, in this process.
+std::vector<RunResult> playSeeds(const ValidateOptions& o, int level, const std::string& dataDir) {
+    std::vector<RunResult> runs;
+    for (int seed = 1; seed <= o.seeds; ++seed) {
+        RunSetup setup;
+        setup.level = level;
+        setup.seed = uint64_t(seed);
+        setup.bot = o.bot;
+        setup.contentDir = o.contentDir;
+        setup.dataDir = dataDir;
+        setup.timeLimit = o.timeLimit;
+        runs.push_back(playLevel(setup));
+    }
+    return runs;
+}
+
+void printProgress(const LevelRuns& l, size_t done, size_t total) {
+    const LevelSummary s = summarise(l);
+    std::printf("level %d: %d of %d finished, lowest hp %.0f, car level %d (%zu/%zu)\n", l.level, s.finished, s.runs,
+                s.lowestHp, s.carLevel, done, total);
+    std::fflush(stdout);
+}
+
+// Plays every level: in this process with one job, else each level in a child process that
+// leaves its runs as JSON in `work` for this process to read.
+bool playAll(const ValidateOptions& o, std::vector<LevelRuns>& levels, const std::filesystem::path& work) {
+    if (o.jobs <= 1) {
+        for (size_t i = 0; i < levels.size(); ++i) {
+            levels[i].runs = playSeeds(o, levels[i].level, (work / "data").string());
+            printProgress(levels[i], i + 1, levels.size());
+        }
+        return true;
+    }
+    std::map<pid_t, size_t> running;
+    size_t next = 0, done = 0;
+    bool ok = true;
+    while (done < levels.size()) {
+        while (next < levels.size() && int(running.size()) < o.jobs) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::fprintf(stderr, "gatecrash-author validate: cannot start a process for level %d\n", levels[next].level);
+                return false;
+            }
+            if (pid == 0) {
+                const int level = levels[next].level;
+                const std::string dataDir = (work / ("data-" + std::to_string(level))).string();
+                nlohmann::json out = nlohmann::json::array();
+                for (const RunResult& r : playSeeds(o, level, dataDir)) out.push_back(runToJson(r));
+                std::ofstream(work / ("level-" + std::to_string(level) + ".json")) << out.dump();
+                std::fflush(nullptr);
+                _exit(0);
+            }
+            running[pid] = next++;
+        }
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) return false;
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        LevelRuns& l = levels[it->second];
+        running.erase(it);
+        ++done;
+        std::ifstream in(work / ("level-" + std::to_string(l.level) + ".json"));
+        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !j.is_array()) {
+            std::fprintf(stderr, "gatecrash-author validate: the process playing level %d failed\n", l.level);
+            ok = false;
+            continue;
+        }
+        for (const auto& r : j) l.runs.push_back(runFromJson(r));
+        printProgress(l, done, levels.size());
+    }
+    return ok;
+}
+
+}  // namespace
+
+int validateCommand(const AuthorArgs& args) {
+    ValidateOptions o;
+    if (int code = parseArgs(args, o)) return code < 0 ? 0 : code;
+    const auto started = std::chrono::steady_clock::now();
+    if (o.contentDir.empty()) o.contentDir = engine::defaultContentDir();
+
+    CatalogueCheck catalogue = checkCatalogue(o.contentDir);
+    for (const std::string& p : catalogue.problems) std::fprintf(stderr, "gatecrash-author validate: %s\n", p.c_str());
+    if (!catalogue.problems.empty()) return 1;
+
+    const int n = int(catalogue.routes.size());
+    const int first = o.first ? o.first : 1, last = o.last ? o.last : n;
+    if (last > n) {
+        std::fprintf(stderr, "gatecrash-author validate: --levels %d..%d: the catalogue has %d levels\n", first, last, n);
+        return 2;
+    }
+    std::vector<LevelRuns> levels;
+    for (int level = first; level <= last; ++level) levels.push_back({level, catalogue.routes[size_t(level - 1)], {}});
+
+    std::error_code ec;
+    const std::filesystem::path work = std::filesystem::path(o.reportDir) / ".runs";
+    std::filesystem::create_directories(work, ec);
+    if (ec) {
+        std::fprintf(stderr, "gatecrash-author validate: cannot create %s: %s\n", work.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+    const bool played = playAll(o, levels, work);
+    std::filesystem::remove_all(work, ec);
+
+    ReportHeader header;
+    header.bot = botKindName(o.bot);
+    header.seeds = o.seeds;
+    std::ostringstream command;
+    command << "gatecrash-author validate --levels " << first << ".." << last << " --seeds " << o.seeds << " --bot "
+            << header.bot;
+    header.command = command.str();
+    header.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string error;
+    if (!writeReport(o.reportDir, header, levels, error) || !drawPlots(o.reportDir, levels, error)) {
+        std::fprintf(stderr, "gatecrash-author validate: %s\n", error.c_str());
+        return 1;
+    }
+    int never = 0;
+    for (const LevelRuns& l : levels)
+        if (summarise(l).finished == 0) {
+            ++never;
+            std::fprintf(stderr, "gatecrash-author validate: level %d was finished by no seed\n", l.level);
+        }
+    std::printf("report: %s/report.md (%.1f s)\n", o.reportDir.c_str(), header.wallSeconds);
+    return played && never == 0 ? 0 : 1;
 }

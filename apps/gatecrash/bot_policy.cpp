@@ -65,6 +65,8 @@ float crowdDamageAhead(const BotView& view, float distance) {
 // One row of the route ahead: where the car meets it and what each lane gives or costs there.
 struct Row {
     float z = 0.f;
+    // Where the car leaves the row: a crowd holds the lane over its depth.
+    float zEnd = 0.f;
     float score[kLanes] = {};
 };
 
@@ -107,18 +109,20 @@ std::vector<Row> rowsAhead(const BotView& view) {
         std::vector<const BotView::Gate*> row;
         while (j < gates.size() && gates[j]->z - gates[i]->z < kRowDepth) row.push_back(gates[j++]);
         Row r;
-        r.z = gates[i]->z - kFrontToCentre;
+        r.z = r.zEnd = std::max(view.car.z, gates[i]->z - kFrontToCentre);
         scoreGateRow(view, row, r);
         rows.push_back(r);
         i = j;
     }
     for (const auto& crowd : view.crowds) {
-        float nearest = std::numeric_limits<float>::max();
+        float nearest = std::numeric_limits<float>::max(), farthest = view.car.z;
         for (float z : crowd.zombieZ)
-            if (z > view.car.z) nearest = std::min(nearest, z);
+            if (z > view.car.z) nearest = std::min(nearest, z), farthest = std::max(farthest, z);
         if (nearest > view.car.z + kLookAhead) continue;
         Row r;
-        r.z = nearest - 3.4f;
+        // A crowd the car is already in is a row where the car is now.
+        r.z = std::max(view.car.z, nearest - 3.4f);
+        r.zEnd = std::max(r.z, farthest - 3.4f);
         scoreCrowdRow(view, crowd, r);
         rows.push_back(r);
     }
@@ -183,7 +187,7 @@ float chooseSteeringTarget(const BotView& view) {
         for (int i = 0; i < kLanes; ++i) {
             float future = 0.f;
             if (r + 1 < n) {
-                const float reach = sideReach(view.car, rows[r + 1].z - rows[r].z);
+                const float reach = sideReach(view.car, rows[r + 1].z - rows[r].zEnd);
                 future = -std::numeric_limits<float>::max();
                 for (int j = 0; j < kLanes; ++j)
                     if (std::fabs(laneX(j) - laneX(i)) <= reach) future = std::max(future, best[r + 1][j]);

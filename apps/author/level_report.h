@@ -1,0 +1,54 @@
+#pragma once
+// The validator's report: the runs of each level summed up per level, written as report.md and
+// results.json, and drawn as PNG charts.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/author/validate_run.h"
+
+// A level of the catalogue with its route (road-map ids) and the runs played on it.
+struct LevelRuns {
+    int level = 0;
+    std::vector<int> route;
+    std::vector<RunResult> runs;
+};
+
+// The numbers of one level's row of the report.
+struct LevelSummary {
+    int level = 0;
+    int runs = 0, finished = 0;
+    double finishRate = 0;               // 0..1
+    double meanTime = 0, worstTime = 0;  // to the final gate, finished runs only
+    float lowestHp = 0;                  // over every run
+    float meanLowestHp = 0;
+    float meanFinalHp = 0;               // finished runs only
+    float damageBlocks = 0, damageTanks = 0, damageZombies = 0;  // means per run
+    std::map<std::string, double> gates;  // mean per run, by kind
+    double zombiesMet = 0, zombiesThrown = 0;  // means per run
+    int carLevel = 0;                     // highest car level any run reached
+    double carLevel1Share = 0, carLevel2Share = 0;  // runs that reached car level 1 (2) or more
+    std::vector<std::string> equipment;   // kinds taken in any run
+};
+
+LevelSummary summarise(const LevelRuns& level);
+
+nlohmann::json runToJson(const RunResult& run);
+RunResult runFromJson(const nlohmann::json& j);
+
+// What the report says about how it was made.
+struct ReportHeader {
+    std::string bot;
+    int seeds = 0;
+    std::string command;
+    double wallSeconds = 0;
+};
+
+// Writes report.md and results.json into `dir` (created when missing); false with a message.
+bool writeReport(const std::string& dir, const ReportHeader& header, const std::vector<LevelRuns>& levels,
+                 std::string& error);
+// Draws hp_by_distance.png (a small chart per level), finish_rate.png and lowest_hp.png into
+// `dir`; false with a message.
+bool drawPlots(const std::string& dir, const std::vector<LevelRuns>& levels, std::string& error);

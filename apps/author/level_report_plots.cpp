@@ -1,0 +1,126 @@
+// The validator's charts, drawn with PLplot's PNG (cairo) device.
+#include <plplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "apps/author/level_report.h"
+
+namespace {
+
+// Palette entries of the charts (PLplot's colour map 0).
+enum Colour { kBackground = 0, kInk = 1, kFinished = 2, kUnfinished = 3, kBar = 4, kMean = 5, kGrid = 6 };
+
+// Starts a chart of w x h pixels on the PNG device; every chart ends with plend().
+void beginChart(const std::string& file, int w, int h) {
+    plsdev("pngcairo");
+    plsfnam(file.c_str());
+    plspage(0, 0, w, h, 0, 0);
+    plscol0(kBackground, 255, 255, 255);
+    plscol0(kInk, 30, 30, 30);
+    plscol0(kFinished, 40, 150, 80);
+    plscol0(kUnfinished, 210, 50, 50);
+    plscol0(kBar, 70, 120, 200);
+    plscol0(kMean, 230, 150, 30);
+    plscol0(kGrid, 200, 200, 200);
+    plinit();
+}
+
+bool written(const std::string& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 0 && !ec) return true;
+    error = "PLplot wrote no picture to " + file;
+    return false;
+}
+
+bool drawHpByDistance(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
+    const int n = int(levels.size());
+    const int cols = std::min(n, 6), rows = (n + cols - 1) / cols;
+    beginChart(file, 400 * cols, 260 * rows);
+    plssub(cols, rows);
+    plschr(0, 0.55);
+    for (const LevelRuns& l : levels) {
+        double length = 100, top = 150;
+        for (const RunResult& r : l.runs)
+            for (const auto& [z, hp] : r.hpByDistance) length = std::max(length, double(z)), top = std::max(top, double(hp));
+        pladv(0);
+        plvpor(0.14, 0.96, 0.2, 0.86);
+        plwind(0, length, 0, std::ceil(top / 25) * 25);
+        plcol0(kGrid);
+        plbox("g", 0, 0, "g", 50, 0);
+        plcol0(kInk);
+        plbox("bcnst", 0, 0, "bcnstv", 50, 0);
+        pllab("distance", "hit points", ("Level " + std::to_string(l.level)).c_str());
+        for (const RunResult& r : l.runs) {
+            std::vector<PLFLT> x, y;
+            for (const auto& [z, hp] : r.hpByDistance) x.push_back(z), y.push_back(hp);
+            if (x.empty()) continue;
+            plcol0(r.finished ? kFinished : kUnfinished);
+            plline(PLINT(x.size()), x.data(), y.data());
+        }
+    }
+    plend();
+    return written(file, error);
+}
+
+// Levels along x, one value each, on a frame with level numbers as ticks.
+void levelAxes(const std::vector<LevelRuns>& levels, double top, const char* yLabel, const char* title) {
+    const double first = levels.front().level - 0.5, last = levels.back().level + 0.5;
+    plcol0(kInk);
+    plenv(first, last, 0, top, 0, 0);
+    plcol0(kGrid);
+    plbox("", 0, 0, "g", 0, 0);
+    plcol0(kInk);
+    pllab("level", yLabel, title);
+}
+
+bool drawFinishRate(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
+    beginChart(file, 1200, 500);
+    levelAxes(levels, 100, "finished runs (%)", "Finish rate by level");
+    plcol0(kBar);
+    for (const LevelRuns& l : levels) {
+        const double rate = 100 * summarise(l).finishRate;
+        PLFLT x[4] = {l.level - 0.35, l.level - 0.35, l.level + 0.35, l.level + 0.35};
+        PLFLT y[4] = {0, rate, rate, 0};
+        plfill(4, x, y);
+    }
+    plend();
+    return written(file, error);
+}
+
+bool drawLowestHp(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
+    std::vector<PLFLT> x, lowest, mean;
+    double top = 125;
+    for (const LevelRuns& l : levels) {
+        const LevelSummary s = summarise(l);
+        x.push_back(l.level);
+        lowest.push_back(s.lowestHp);
+        mean.push_back(s.meanLowestHp);
+        top = std::max(top, double(s.meanLowestHp));
+    }
+    beginChart(file, 1200, 500);
+    levelAxes(levels, std::ceil(top / 25) * 25, "hit points", "Lowest hit points by level");
+    plcol0(kUnfinished);
+    plline(PLINT(x.size()), x.data(), lowest.data());
+    plpoin(PLINT(x.size()), x.data(), lowest.data(), 17);
+    plmtex("b", -3.0, 0.02, 0, "lowest of any run");
+    plcol0(kMean);
+    plline(PLINT(x.size()), x.data(), mean.data());
+    plpoin(PLINT(x.size()), x.data(), mean.data(), 17);
+    plmtex("b", -1.5, 0.02, 0, "mean of each run's lowest");
+    plend();
+    return written(file, error);
+}
+
+}  // namespace
+
+bool drawPlots(const std::string& dir, const std::vector<LevelRuns>& levels, std::string& error) {
+    if (levels.empty()) return true;
+    const std::filesystem::path base(dir);
+    return drawHpByDistance((base / "hp_by_distance.png").string(), levels, error) &&
+           drawFinishRate((base / "finish_rate.png").string(), levels, error) &&
+           drawLowestHp((base / "lowest_hp.png").string(), levels, error);
+}
