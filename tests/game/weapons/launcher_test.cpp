@@ -112,39 +112,55 @@ ZombieZoneController* addZone(LauncherRig& r, Vec3 area) {
     return zone;
 }
 
-// The same holds when the target changes under a lined-up turret: a second zone entering the
-// range takes over from the zone straight ahead (and primes the count), yet no volley starts
-// (a start resets the count to 0) before the turret has turned to the new zone.
+// The same holds when the target changes under a turret lined up with another one: a second
+// zone entering the range takes over from the zone straight ahead (and primes the count), or a
+// group enters after the volley at a group straight ahead has ended and the turret idles. No
+// volley starts (a start resets the count to 0) before the turret has turned to the newcomer.
 TEST(Launcher, ANewTargetWaitsForTheTurretToTurn) {
-    LauncherRig r;
-    addRangeVolume(r);
-    ZombieZoneController* ahead = addZone(r, Vec3(30, 1, 8));
-    ZombieZoneController* side = addZone(r, Vec3(30, 1, 8));
-    ahead->node().setPosition(Vec3(0, 0, 30));
-    int steps = 0;
-    while (r.grenades() == 0 && steps < 60) {
-        r.step();
-        ++steps;
-    }
-    ASSERT_EQ(r.l->_Target.get(), ahead);
-    ASSERT_EQ(r.l->_RotateAngle, 0.f);
-    r.step(5);
-    side->node().setPosition(Vec3(30, 0, 15));
-    while (r.l->_Target.get() != side && steps < 80) {
-        r.step();
-        ++steps;
-    }
-    ASSERT_EQ(r.l->_Target.get(), side);
-    EXPECT_GT(r.l->_TimeCount, r.l->_CountDown) << "no volley in the frame of the range event";
-    while (r.l->_TimeCount != 0.f && steps < 160) {
-        r.step();
-        ++steps;
-        if (r.l->_TimeCount != 0.f) {
-            ASSERT_GT(r.l->_RotateAngle, 0.f);
+    for (const bool zones : {true, false}) {
+        SCOPED_TRACE(zones ? "a zone takes over from a zone" : "a group after a finished group volley");
+        LauncherRig r;
+        addRangeVolume(r);
+        ZombieGroupController* first = nullptr;
+        ZombieGroupController* second = nullptr;
+        if (zones) {
+            first = addZone(r, Vec3(30, 1, 8));
+            second = addZone(r, Vec3(30, 1, 8));
+        } else {
+            first = r.w.group(Vec3(200, 0, 0));
+            second = r.w.group(Vec3(-200, 0, 0));
+            addGroupVolume(first);
+            addGroupVolume(second);
         }
+        first->node().setPosition(Vec3(0, 0, 30));
+        int steps = 0;
+        while (r.grenades() == 0 && steps < 60) {
+            r.step();
+            ++steps;
+        }
+        ASSERT_EQ(r.l->_Target.get(), first);
+        ASSERT_EQ(r.l->_RotateAngle, 0.f);
+        r.step(zones ? 5 : 40);
+        if (!zones) {
+            ASSERT_FALSE(r.l->_Target) << "the volley has ended and dropped the group";
+        }
+        second->node().setPosition(Vec3(30, 0, 15));
+        while (r.l->_Target.get() != second && steps < 120) {
+            r.step();
+            ++steps;
+        }
+        ASSERT_EQ(r.l->_Target.get(), second);
+        EXPECT_GT(r.l->_TimeCount, r.l->_CountDown) << "no volley in the frame of the range event";
+        while (r.l->_TimeCount != 0.f && steps < 200) {
+            r.step();
+            ++steps;
+            if (r.l->_TimeCount != 0.f) {
+                ASSERT_GT(r.l->_RotateAngle, 0.f);
+            }
+        }
+        ASSERT_EQ(r.l->_TimeCount, 0.f) << "a volley at the newcomer";
+        EXPECT_LT(degreesToward(*r.guns, Vec3(30, 0, 15)), 0.17f);
     }
-    ASSERT_EQ(r.l->_TimeCount, 0.f) << "a volley at the new zone";
-    EXPECT_LT(degreesToward(*r.guns, Vec3(30, 0, 15)), 0.17f);
 }
 
 // The turret closes on the aim by the normalised blend of 20 x the fixed step per step: from
@@ -323,6 +339,28 @@ TEST(Launcher, ClearTargetChoosesFromTheQueue) {
         r.w.host().runFrame(0.02f);  // the rescheduled call drops the empty group for the zone
         EXPECT_EQ(r.l->_Target.get(), zone);
         EXPECT_EQ(r.l->_ListOnRange.size(), 1u);
+    }
+}
+
+// The other half of the hold: a chosen group with zombies is kept only while it lies ahead of
+// the launcher along the launcher's own forward axis; one behind is held a frame, then dropped.
+TEST(Launcher, ClearTargetDropsAGroupBehindTheLauncher) {
+    struct Case {
+        float groupZ, launcherYaw;
+        bool kept;
+    };
+    for (const Case c : {Case{40.f, 0.f, true}, Case{-20.f, 0.f, false}, Case{40.f, 180.f, false}, Case{-20.f, 180.f, true},
+                         Case{1.f, 0.f, true}, Case{-1.f, 0.f, false}}) {
+        SCOPED_TRACE(testing::Message() << "group z " << c.groupZ << ", launcher yaw " << c.launcherYaw);
+        LauncherRig r;
+        r.self->node().setRotation(engine::angleAxis(c.launcherYaw, Vec3(0, 1, 0)));
+        ZombieGroupController* group = r.w.group(Vec3(0, 0, c.groupZ));
+        r.l->_ListOnRange.push_back(engine::Ref<ZombieGroupController>(group));
+        r.l->ClearTarget();
+        ASSERT_EQ(r.l->_Target.get(), group);
+        EXPECT_EQ(r.l->isScheduled("ClearTarget"), !c.kept);
+        r.w.host().runFrame(0.02f);
+        EXPECT_EQ(r.l->_Target.get() == group, c.kept);
     }
 }
 
