@@ -54,6 +54,9 @@ void GrenateLauncherController::fixedUpdate() {
     ZombieGroupController* target = _Target.get();
     if (!target) {
         DoIdle();
+        // Nothing to line up with: a target that enters the range after this step (range events
+        // come after the aiming) must wait for the turret to turn to it.
+        _RotateAngle = kNotAimed;
         return;
     }
     _FallPoint = target->node().position();
@@ -120,8 +123,10 @@ void GrenateLauncherController::ClearTarget() {
         _AllowFire = true;
         return;
     }
+    // A new target has not been aimed at yet: the volley waits for the next aiming step.
     if (_ZoneOnRange) {
         _Target = engine::Ref<ZombieGroupController>(_ZoneOnRange.get());
+        _RotateAngle = kNotAimed;
         _AllowFire = true;
         return;
     }
@@ -136,6 +141,7 @@ void GrenateLauncherController::ClearTarget() {
         _Target = _ListOnRange.front();
         _ListOnRange.pop_front();
     } while (!_ListOnRange.empty() && !_Target->CompleteZone());
+    _RotateAngle = kNotAimed;
     _AllowFire = true;
     target = _Target.get();
     const bool ahead = glm::dot(target->node().position() - node().position(), node().forward()) > 0.f;
@@ -154,6 +160,8 @@ void GrenateLauncherController::onTriggerEnter(const engine::TriggerEvent& e) {
         }
         _ZoneOnRange = engine::Ref<ZombieZoneController>(zone);
         _Target = engine::Ref<ZombieGroupController>(zone);
+        // The angle measured this step was to the target the zone replaces.
+        _RotateAngle = kNotAimed;
         _AllowFire = true;
         // The next frame's time takes the count past _CountDown.
         _TimeCount = _CountDown;

@@ -41,8 +41,8 @@ public:
     engine::Ref<ZombieGroupController> _Target;
     // The target's position at the height of _Guns.
     engine::Vec3 _FallPoint{0.f};
-    // Degrees between the turret and the aim; a volley needs exactly 0.
-    float _RotateAngle = 0.f;
+    // Degrees between the turret and the aim, refreshed every fixed step; a volley needs exactly 0.
+    float _RotateAngle = kNotAimed;
     // Seconds since the last volley started.
     float _TimeCount = 0.f;
     // Index of the last fire point used.
@@ -62,6 +62,8 @@ public:
     static constexpr float kZoneMinDistance = 10.f;
     // Idle spin of the turret, degrees per second.
     static constexpr float kIdleSpeed = 10.f;
+    // _RotateAngle while the turret has not yet aimed at the current target (or has none).
+    static constexpr float kNotAimed = 180.f;
 
     // Routine: one volley at _Target (3 shots at a group, 4 at a zone, kShotDelay apart, the
     // target read afresh at each shot), then ClearTarget. Does nothing while the car is in a

@@ -4,6 +4,7 @@
 
 #include "engine/core/random.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "game/weapons/GrenateBulletController.h"
 #include "game/weapons/GrenateGuidance.h"
 #include "game/weapons/GrenateLauncherController.h"
@@ -49,33 +50,138 @@ TEST(Launcher, StartsReadyToFireAndIdlesWithoutATarget) {
     EXPECT_EQ(r.grenades(), 0);
 }
 
-// A volley needs the turret exactly lined up (inside the dead zone of angleBetween): a target
-// straight ahead gets its first volley in the first frame, one 60 degrees off only once the
-// turret has closed on it.
+// Range volumes through the real physics: the launcher's own trigger sphere (on a kinematic
+// body, as on the car) and a trigger box on the group, so that range events arrive as in play,
+// after the fixed step's aiming.
+engine::SceneObject* addRangeVolume(LauncherRig& r, float radius = 45.f) {
+    r.self->addComponent<engine::RigidBody>()->setKinematic(true);
+    auto* sphere = r.self->addComponent<engine::SphereCollider>();
+    sphere->setTrigger(true);
+    sphere->setRadius(radius);
+    return r.self;
+}
+void addGroupVolume(ZombieGroupController* group) {
+    auto* box = group->object().addComponent<engine::BoxCollider>();
+    box->setTrigger(true);
+    box->setSize(Vec3(12, 4, 8));
+}
+float degreesToward(const engine::Node& guns, Vec3 target) {
+    Vec3 flat = target - guns.position();
+    flat.y = 0.f;
+    return engine::angleBetween(guns.rotation(), engine::lookRotation(flat));
+}
+
+// A volley needs the turret exactly lined up with the target (inside the dead zone of the angle
+// measure). The group drives into range while the turret faces elsewhere: no grenade leaves in
+// the frame of the range event nor before the turret has turned to the group.
 TEST(Launcher, FiresOnlyOnceLinedUp) {
-    struct Case {
-        float offset;
-        bool firstFrame;
-    };
-    for (const Case c : {Case{0.f, true}, Case{60.f, false}, Case{-120.f, false}}) {
+    for (const float offset : {0.f, 60.f, -120.f, 180.f}) {
+        SCOPED_TRACE(offset);
         LauncherRig r;
-        r.guns->setRotation(engine::angleAxis(c.offset, Vec3(0, 1, 0)));
-        ZombieGroupController* group = r.w.group(Vec3(0, 0, 30));
-        r.l->onTriggerEnter(WeaponsWorld::from(group));
-        r.step();
-        EXPECT_EQ(r.grenades() == 1, c.firstFrame) << c.offset;
-        int steps = 1;
-        while (r.grenades() == 0 && steps < 100) {
-            EXPECT_GT(r.l->_RotateAngle, 0.f);
+        addRangeVolume(r);
+        ZombieGroupController* group = r.w.group(Vec3(0, 0, 200));
+        addGroupVolume(group);
+        r.step(3);
+        ASSERT_FALSE(r.l->_Target);
+        r.guns->setRotation(engine::angleAxis(offset, Vec3(0, 1, 0)));
+        group->node().setPosition(Vec3(0, 0, 30));
+        int steps = 0;
+        while (!r.l->_Target && steps < 5) {
             r.step();
             ++steps;
         }
-        EXPECT_EQ(r.grenades(), 1) << c.offset;
+        ASSERT_TRUE(r.l->_Target) << "the range event arrives through the physics";
+        EXPECT_EQ(r.grenades(), 0) << "not in the frame of the range event";
+        while (r.grenades() == 0 && steps < 100) {
+            r.step();
+            ++steps;
+        }
+        ASSERT_EQ(r.grenades(), 1);
         EXPECT_EQ(r.l->_RotateAngle, 0.f);
-        // Aimed at the target's position at the turret's height.
-        EXPECT_EQ(r.l->_FallPoint, Vec3(0, 1, 30));
-        EXPECT_LT(std::abs(r.guns->forward().x), 3e-3f) << "inside the 0.16 degree dead zone";
+        EXPECT_EQ(r.l->_FallPoint, Vec3(0, 1, 30)) << "the target's position at the turret's height";
+        EXPECT_LT(degreesToward(*r.guns, Vec3(0, 0, 30)), 0.17f) << "inside the 0.16 degree dead zone";
     }
+}
+
+// A zone volume of the given area, out of range at first.
+ZombieZoneController* addZone(LauncherRig& r, Vec3 area) {
+    ZombieZoneController* zone = r.w.group<ZombieZoneController>(Vec3(200, 0, 0), 0, area);
+    auto* box = zone->object().addComponent<engine::BoxCollider>();
+    box->setTrigger(true);
+    box->setSize(Vec3(area.x, 4, area.z));
+    return zone;
+}
+
+// The same holds when the target changes under a turret lined up with another one: a second
+// zone entering the range takes over from the zone straight ahead (and primes the count), or a
+// group enters after the volley at a group straight ahead has ended and the turret idles. No
+// volley starts (a start resets the count to 0) before the turret has turned to the newcomer.
+TEST(Launcher, ANewTargetWaitsForTheTurretToTurn) {
+    for (const bool zones : {true, false}) {
+        SCOPED_TRACE(zones ? "a zone takes over from a zone" : "a group after a finished group volley");
+        LauncherRig r;
+        addRangeVolume(r);
+        ZombieGroupController* first = nullptr;
+        ZombieGroupController* second = nullptr;
+        if (zones) {
+            first = addZone(r, Vec3(30, 1, 8));
+            second = addZone(r, Vec3(30, 1, 8));
+        } else {
+            first = r.w.group(Vec3(200, 0, 0));
+            second = r.w.group(Vec3(-200, 0, 0));
+            addGroupVolume(first);
+            addGroupVolume(second);
+        }
+        first->node().setPosition(Vec3(0, 0, 30));
+        int steps = 0;
+        while (r.grenades() == 0 && steps < 60) {
+            r.step();
+            ++steps;
+        }
+        ASSERT_EQ(r.l->_Target.get(), first);
+        ASSERT_EQ(r.l->_RotateAngle, 0.f);
+        r.step(zones ? 5 : 40);
+        if (!zones) {
+            ASSERT_FALSE(r.l->_Target) << "the volley has ended and dropped the group";
+        }
+        second->node().setPosition(Vec3(30, 0, 15));
+        while (r.l->_Target.get() != second && steps < 120) {
+            r.step();
+            ++steps;
+        }
+        ASSERT_EQ(r.l->_Target.get(), second);
+        EXPECT_GT(r.l->_TimeCount, r.l->_CountDown) << "no volley in the frame of the range event";
+        while (r.l->_TimeCount != 0.f && steps < 200) {
+            r.step();
+            ++steps;
+            if (r.l->_TimeCount != 0.f) {
+                ASSERT_GT(r.l->_RotateAngle, 0.f);
+            }
+        }
+        ASSERT_EQ(r.l->_TimeCount, 0.f) << "a volley at the newcomer";
+        EXPECT_LT(degreesToward(*r.guns, Vec3(30, 0, 15)), 0.17f);
+    }
+}
+
+// The turret closes on the aim by the normalised blend of 20 x the fixed step per step: from
+// 60 degrees off, 36.14 degrees are left after one step (turning about the vertical axis, the
+// blend of two rotations a degrees apart by t leaves 2 atan((1 - t) sin(a/2) / ((1 - t) cos(a/2) + t))).
+TEST(Launcher, TurnsAtTheBlendRateOfTheFixedStep) {
+    LauncherRig r;
+    ZombieGroupController* group = r.w.group(Vec3(0, 0, 30));
+    r.step();
+    const float t = 20.f * r.w.host().time().fixedDeltaTime();
+    float left = 60.f;
+    r.guns->setRotation(engine::angleAxis(left, Vec3(0, 1, 0)));
+    r.l->onTriggerEnter(WeaponsWorld::from(group));
+    for (int i = 0; i < 4; ++i) {
+        const float h = glm::radians(left) / 2.f;
+        left = 2.f * glm::degrees(std::atan2((1 - t) * std::sin(h), (1 - t) * std::cos(h) + t));
+        r.step();
+        EXPECT_NEAR(r.l->_RotateAngle, left, 0.02f) << "step " << i;
+        EXPECT_NEAR(degreesToward(*r.guns, Vec3(0, 0, 30)), left, 0.02f) << "step " << i;
+    }
+    EXPECT_EQ(r.grenades(), 0);
 }
 
 // A group volley: three grenades 0.2 s apart from the fire points in turn (0, 1, 0), landing one
@@ -233,6 +339,28 @@ TEST(Launcher, ClearTargetChoosesFromTheQueue) {
         r.w.host().runFrame(0.02f);  // the rescheduled call drops the empty group for the zone
         EXPECT_EQ(r.l->_Target.get(), zone);
         EXPECT_EQ(r.l->_ListOnRange.size(), 1u);
+    }
+}
+
+// The other half of the hold: a chosen group with zombies is kept only while it lies ahead of
+// the launcher along the launcher's own forward axis; one behind is held a frame, then dropped.
+TEST(Launcher, ClearTargetDropsAGroupBehindTheLauncher) {
+    struct Case {
+        float groupZ, launcherYaw;
+        bool kept;
+    };
+    for (const Case c : {Case{40.f, 0.f, true}, Case{-20.f, 0.f, false}, Case{40.f, 180.f, false}, Case{-20.f, 180.f, true},
+                         Case{1.f, 0.f, true}, Case{-1.f, 0.f, false}}) {
+        SCOPED_TRACE(testing::Message() << "group z " << c.groupZ << ", launcher yaw " << c.launcherYaw);
+        LauncherRig r;
+        r.self->node().setRotation(engine::angleAxis(c.launcherYaw, Vec3(0, 1, 0)));
+        ZombieGroupController* group = r.w.group(Vec3(0, 0, c.groupZ));
+        r.l->_ListOnRange.push_back(engine::Ref<ZombieGroupController>(group));
+        r.l->ClearTarget();
+        ASSERT_EQ(r.l->_Target.get(), group);
+        EXPECT_EQ(r.l->isScheduled("ClearTarget"), !c.kept);
+        r.w.host().runFrame(0.02f);
+        EXPECT_EQ(r.l->_Target.get() == group, c.kept);
     }
 }
 
