@@ -2,7 +2,10 @@
 // Serialised fields: how each field type loads from JSON, saves to JSON and copies in a clone.
 // A component declares its fields once in `static void describe(engine::TypeBuilder<Self>& t)`
 // with SERIALIZED(member) and its named operations with OPERATION(member).
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -74,7 +77,8 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
     template <auto M>
-    void field(const char* name) {
+    void field(const char* name, double min = -std::numeric_limits<double>::infinity(),
+               double max = std::numeric_limits<double>::infinity()) {
         using Owner = typename MemberTraits<decltype(M)>::Owner;
         using V = typename MemberTraits<decltype(M)>::Value;
         static_assert(Codable<V>, "no FieldCodec for this field type");
@@ -88,7 +92,8 @@ public:
             },
             [](Component& dst, const Component& src, CloneContext& ctx) {
                 FieldCodec<V>::copy(static_cast<Owner&>(dst).*M, static_cast<const Owner&>(src).*M, ctx);
-            }});
+            },
+            min, max});
     }
     template <auto M>
     void operation(const char* name) {
@@ -151,11 +156,29 @@ struct FieldCodec<bool> {
     static void copy(bool& d, const bool& s, CloneContext&) { d = s; }
 };
 
+// Numbers that do not fit the field (1e300 for a float, 2.5 or 1e10 for an int) are refused
+// rather than converted: the conversion would be undefined or give a non-finite value.
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v<V, bool>>> {
     static void load(V& v, const Json& j, LoadContext& ctx) {
-        if (j.is_number()) v = j.get<V>();
-        else reportTypeMismatch(ctx, "a number", j);
+        if (!j.is_number()) return reportTypeMismatch(ctx, "a number", j);
+        if constexpr (std::is_integral_v<V>) {
+            if (j.is_number_unsigned()) {
+                auto u = j.get<std::uint64_t>();
+                if (u <= std::uint64_t(std::numeric_limits<V>::max())) return void(v = V(u));
+            } else if (j.is_number_integer()) {
+                auto i = j.get<std::int64_t>();
+                if (std::is_signed_v<V> ? i >= std::int64_t(std::numeric_limits<V>::min()) &&
+                                              i <= std::int64_t(std::numeric_limits<V>::max())
+                                        : i >= 0)
+                    return void(v = V(i));
+            }
+            reportTypeMismatch(ctx, "a whole number that fits the field", j);
+        } else {
+            double d = j.get<double>();
+            if (std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<V>::max())) return void(v = V(d));
+            reportTypeMismatch(ctx, "a finite number that fits the field", j);
+        }
     }
     static Json save(const V& v, SaveContext&) { return v; }
     static void copy(V& d, const V& s, CloneContext&) { d = s; }
@@ -210,10 +233,14 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
     static void load(V& v, const Json& j, LoadContext& ctx) {
         if (!j.is_array() || j.size() != size_t(N)) return reportTypeMismatch(ctx, "an array of numbers", j);
+        V loaded = v;
         for (int i = 0; i < N; ++i) {
-            if (!j[size_t(i)].is_number()) return reportTypeMismatch(ctx, "an array of numbers", j);
-            v[i] = j[size_t(i)].get<float>();
+            const Json& e = j[size_t(i)];
+            if (!e.is_number() || !std::isfinite(e.get<double>()) || std::fabs(e.get<double>()) > 1e30)
+                return reportTypeMismatch(ctx, "an array of finite numbers", j);
+            loaded[i] = e.get<float>();
         }
+        v = loaded;
     }
     static Json save(const V& v, SaveContext&) {
         Json a = Json::array();
@@ -232,10 +259,16 @@ struct FieldCodec<Quat> {
     static void copy(Quat& d, const Quat& s, CloneContext&) { d = s; }
 };
 
+// Lists in templates hold a few dozen entries; a file with millions would stall the load.
+constexpr size_t kMaxFieldElements = 4096;
+
 template <class V>
 struct FieldCodec<std::vector<V>> {
     static void load(std::vector<V>& v, const Json& j, LoadContext& ctx) {
         if (!j.is_array()) return reportTypeMismatch(ctx, "an array", j);
+        if (j.size() > kMaxFieldElements)
+            return ctx.error("an array of " + std::to_string(j.size()) + " elements; at most " +
+                             std::to_string(kMaxFieldElements) + " are allowed");
         v.clear();
         v.resize(j.size());  // sized before loading so deferred references keep stable slots
         std::string base = ctx.where;
@@ -368,4 +401,6 @@ private:
 
 // In describe(): declares a serialised field / a named operation, named as the member.
 #define SERIALIZED(member) t.template field<&Self::member>(#member)
+// A serialised numeric field (or array of numbers) whose loaded values must lie in [lo, hi].
+#define SERIALIZED_RANGE(member, lo, hi) t.template field<&Self::member>(#member, lo, hi)
 #define OPERATION(member) t.template operation<&Self::member>(#member)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/core/template_io.h"
+#include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -480,15 +482,31 @@ bool Host::buildScene(const std::string& name) {
         return false;
     }
     auto text = resources_.loadText("Scenes/" + name);
-    Json json = text ? Json::parse(*text, nullptr, false) : Json();
+    if (!text) return false;
+    std::string error;
+    Json json = parseJsonText(*text, error);
+    if (json.is_discarded()) {
+        log::error("scene: " + file + ": " + error);
+        return false;
+    }
     if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array()) {
         log::error("scene: " + file + " is not a scene file (an object with an \"objects\" array)");
         return false;
     }
+    std::optional<float> fixedStep;
+    if (json.contains("fixedDeltaTime")) {
+        // Outside this range the loop either never leaves the fixed steps or never takes one.
+        const Json& v = json["fixedDeltaTime"];
+        if (v.is_number() && v.get<double>() >= kMinFixedDeltaTime && v.get<double>() <= kMaxFixedDeltaTime)
+            fixedStep = v.get<float>();
+        else
+            log::error("scene: " + file + ": fixedDeltaTime: " + jsonExcerpt(v) + " is not a number of seconds from " +
+                       std::to_string(kMinFixedDeltaTime) + " to " + std::to_string(kMaxFixedDeltaTime) +
+                       "; keeping " + std::to_string(time_.fixedDeltaTime()));
+    }
     unloadActiveScene();
     activeScene_->name_ = name;
-    if (json.contains("fixedDeltaTime") && json["fixedDeltaTime"].is_number())
-        time_.setFixedDeltaTime(json["fixedDeltaTime"].get<float>());
+    if (fixedStep) time_.setFixedDeltaTime(*fixedStep);
     buildObjects(json["objects"], file);
     return true;
 }

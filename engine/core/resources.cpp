@@ -1,12 +1,12 @@
 #include "engine/core/resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/core/host.h"
 #include "engine/core/template_io.h"
+#include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -23,34 +23,49 @@ std::string defaultContentDir() {
 
 Resources::Resources(Host& host, std::string contentDir) : host_(host), contentDir_(std::move(contentDir)) {}
 
-std::string Resources::resolve(const std::string& resourcePath, const char* preferredExtension) const {
+std::string resolveContentPath(const std::string& contentDir, const std::string& resourcePath,
+                               std::initializer_list<const char*> suffixes, std::string* why) {
+    auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return std::string();
+    };
     fs::path rel(resourcePath);
-    if (resourcePath.empty() || rel.is_absolute()) return {};
+    if (resourcePath.empty()) return refuse("empty path");
+    if (rel.is_absolute()) return refuse("\"" + resourcePath + "\" is absolute; content paths are relative");
     for (auto& part : rel)
-        if (part == "..") return {};
-    fs::path base(contentDir_);
-    for (std::string candidate : {resourcePath + preferredExtension, resourcePath, resourcePath + ".json", resourcePath + ".txt"}) {
-        fs::path full = base / candidate;
-        std::error_code ec;
-        if (fs::is_regular_file(full, ec)) return full.string();
+        if (part == "..") return refuse("\"" + resourcePath + "\" climbs out of the content folder");
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
+    for (const char* suffix : suffixes) {
+        fs::path full = fs::path(contentDir) / (resourcePath + suffix);
+        if (!fs::is_regular_file(full, ec)) continue;
+        // A symlink inside the folder may point anywhere: judge the file by where it really is.
+        fs::path real = fs::canonical(full, ec);
+        if (ec) continue;
+        auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+        if (b != base.end()) return refuse("\"" + resourcePath + "\" leads outside the content folder");
+        return full.string();
     }
-    return {};
+    return refuse("no file \"" + resourcePath + "\" under " + contentDir);
+}
+
+std::string Resources::resolve(const std::string& resourcePath, const char* preferredExtension) const {
+    return resolveContentPath(contentDir_, resourcePath, {preferredExtension, "", ".json", ".txt"});
 }
 
 std::optional<std::string> Resources::loadText(const std::string& resourcePath) {
-    std::string file = resolve(resourcePath);
+    std::string why;
+    std::string file = resolveContentPath(contentDir_, resourcePath, {".json", "", ".txt"}, &why);
     if (file.empty()) {
-        log::error("resources: no text asset at \"" + resourcePath + "\" under " + contentDir_);
+        log::error("resources: no text asset at \"" + resourcePath + "\": " + why);
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    if (!in && !in.eof()) {
-        log::error("resources: could not read " + file);
+    std::string text, error;
+    if (!readFileCapped(file, kMaxTextFileBytes, text, error)) {
+        log::error("resources: " + error);
         return std::nullopt;
     }
-    return s.str();
+    return text;
 }
 
 bool Resources::hasTemplate(const std::string& resourcePath) const { return !resolve(resourcePath).empty(); }
@@ -66,9 +81,10 @@ SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
     }
     auto text = loadText(resourcePath);
     if (!text) return nullptr;
-    Json json = Json::parse(*text, nullptr, false);
+    std::string error;
+    Json json = parseJsonText(*text, error);
     if (json.is_discarded()) {
-        log::error("resources: " + file + " is not valid JSON");
+        log::error("resources: " + file + ": " + error);
         return nullptr;
     }
     TemplateLoader loader(host_, file);

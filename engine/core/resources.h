@@ -2,6 +2,7 @@
 // Content loaded by resource path under the content folder: text assets, object templates and
 // media assets. "Managers/AdsManager" is content/Managers/AdsManager.json.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,15 +18,22 @@ class Host;
 // The content folder when none is given: $GATECRASH_CONTENT, else the source tree's content/.
 std::string defaultContentDir();
 
+// The one resolver of content paths, for every file the game reads from its content folder: the
+// first of `contentDir/resourcePath + suffix` that is a regular file, or empty. Refuses empty and
+// absolute paths, paths with "..", and files whose real place (symlinks followed) is outside the
+// content folder; `why`, when given, says why nothing was found.
+std::string resolveContentPath(const std::string& contentDir, const std::string& resourcePath,
+                               std::initializer_list<const char*> suffixes = {""}, std::string* why = nullptr);
+
 class Resources {
 public:
     explicit Resources(Host& host, std::string contentDir);
     const std::string& contentDir() const { return contentDir_; }
     // Full path of a resource file: the path itself if it names a file, else with ".json" or
-    // ".txt" appended. Empty when there is none. Paths that climb out of the content folder are
-    // refused.
+    // ".txt" appended. Empty when there is none. Paths that lead out of the content folder are
+    // refused (see resolveContentPath).
     std::string resolve(const std::string& resourcePath, const char* preferredExtension = ".json") const;
-    // A text asset, or nothing (logged) when missing.
+    // A text asset, or nothing (logged) when missing or bigger than kMaxTextFileBytes.
     std::optional<std::string> loadText(const std::string& resourcePath);
     // The prototype of an object template, loaded once; nullptr (logged) when missing or broken.
     // Prototypes sit outside every scene and never run; clone them with Host::clone.

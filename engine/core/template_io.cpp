@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/host.h"
+#include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -52,13 +53,43 @@ std::vector<SceneObject*> TemplateLoader::buildScene(const Json& objects, Scene*
     return roots;
 }
 
+// True when `value` is a number in [min, max] or an array of such numbers (other shapes are
+// left to the field's own type check).
+static bool numbersWithin(const Json& value, double min, double max) {
+    if (value.is_number()) {
+        double d = value.get<double>();
+        return d >= min && d <= max;
+    }
+    if (value.is_array()) {
+        for (const Json& e : value)
+            if (e.is_number() && !numbersWithin(e, min, max)) return false;
+    }
+    return true;
+}
+
+static std::string rangeText(double min, double max) {
+    auto num = [](double d) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", d);
+        return std::string(b);
+    };
+    return num(min) + " to " + num(max);
+}
+
 static std::string childPath(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
 }
 
 SceneObject* TemplateLoader::buildObject(const Json& j, Scene* scene, Node* parent, const std::string& parentPath) {
     SceneObject* o = nullptr;
-    std::string name = j.value("name", std::string());
+    std::string name;
+    if (j.contains("name")) {
+        if (j["name"].is_string()) name = j["name"].get<std::string>();
+        else {
+            ctx_.where = childPath(parentPath, "?");
+            ctx_.error("\"name\" must be a string");
+        }
+    }
     if (j.contains("template")) {
         std::string path = j["template"].is_string() ? j["template"].get<std::string>() : "";
         SceneObject* proto = path.empty() ? nullptr : host_.resources().loadTemplate(path);
@@ -174,6 +205,10 @@ void TemplateLoader::applyComponents(SceneObject& o, const Json& list, const std
             const FieldInfo* f = type->findField(key);
             if (!f) {
                 ctx_.error("unknown field '" + key + "' of " + typeName);
+                continue;
+            }
+            if (f->hasRange() && !numbersWithin(value, f->min, f->max)) {
+                ctx_.error(jsonExcerpt(value) + " is out of range; allowed: " + rangeText(f->min, f->max));
                 continue;
             }
             f->load(*c, value, ctx_);

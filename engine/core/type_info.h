@@ -1,6 +1,7 @@
 #pragma once
 // Run-time type descriptions of components: one table of serialised fields and named operations
 // per class, which serves template loading, cloning, saving, scheduled calls and bound handlers.
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ struct FieldInfo {
     void (*load)(Component& self, const Json& value, LoadContext& ctx);
     void (*save)(const Component& self, Json& out, SaveContext& ctx);
     void (*copy)(Component& dst, const Component& src, CloneContext& ctx);
+    // Numbers a file may give this field (each element of an array field); others are refused
+    // on load, naming the file and the field, and the field keeps its value.
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool hasRange() const { return min > -std::numeric_limits<double>::infinity() || max < std::numeric_limits<double>::infinity(); }
 };
 
 // A callable operation without arguments, addressed by its name.

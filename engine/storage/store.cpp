@@ -1,14 +1,16 @@
 #include "engine/storage/store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -23,12 +25,19 @@ std::string Store::defaultDataDir() {
 Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/store.json") {
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!fs::exists(fs::symlink_status(path_, ec))) return;  // nothing saved yet
+    std::string text, error;
+    const bool oversized = fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) > kMaxStoreFileBytes;
+    if (oversized) {
+        error = std::to_string(fs::file_size(path_, ec)) + " bytes, far more than a store holds";
+    } else if (!readFileCapped(path_, kMaxStoreFileBytes, text, error)) {
+        // There is saved progress we cannot see: keep it whole rather than overwrite it.
+        unreadable_ = true;
+        log::error("store: " + error + "; progress will not be saved during this run");
+        return;
+    }
+    std::string parseError;
+    auto json = parseJsonText(text, parseError);
     bool valid = json.is_object();
     if (valid) {
         for (auto& [key, value] : json.items()) {
@@ -49,10 +58,17 @@ Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/sto
         std::string aside;
         for (int i = 1;; ++i) {
             aside = path_ + ".corrupt-" + std::to_string(i);
-            if (!fs::exists(aside)) break;
+            if (!fs::exists(fs::symlink_status(aside, ec))) break;
         }
         fs::rename(path_, aside, ec);
-        log::warn("store: " + path_ + " is corrupt; starting empty, the old file is kept as " + aside);
+        if (ec) {
+            unreadable_ = true;
+            log::error("store: " + path_ + " is corrupt and cannot be set aside (" + ec.message() +
+                       "); progress will not be saved during this run");
+            return;
+        }
+        log::warn("store: " + path_ + " is corrupt (" + (error.empty() ? parseError : error) +
+                  "); starting empty, the old file is kept as " + aside);
     }
 }
 
@@ -73,22 +89,37 @@ void Store::remove(const std::string& key) {
 }
 
 bool Store::save() {
+    if (unreadable_) {
+        log::error("store: not writing " + path_ + ": it exists but could not be read at start");
+        return false;
+    }
     nlohmann::json json = nlohmann::json::object();
     for (auto& [k, v] : values_) json[k] = v;
     std::string text = json.dump(2) + "\n";
     std::string tmp = path_ + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    if (f) ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path_, ec);
-        ok = !ec;
+    // A leftover temporary file (or a link planted in its place) is removed, never followed: the
+    // new one must be a file this write creates.
+    ::unlink(tmp.c_str());
+    std::string why;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (!ok) why = std::strerror(errno);
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "short write";
+            ok = false;
+        } else {
+            done += size_t(n);
+        }
     }
+    if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
+    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
+    if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0) ok = false, why = std::strerror(errno);
     if (!ok) {
-        fs::remove(tmp, ec);
-        log::error("store: could not write " + path_);
+        if (fd >= 0) ::unlink(tmp.c_str());
+        log::error("store: could not write " + path_ + " (" + why + ")");
     }
     return ok;
 }

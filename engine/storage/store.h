@@ -9,8 +9,9 @@ namespace engine {
 class Store {
 public:
     // Opens the store in `dataDir` (created when missing). A missing file reads as empty; a corrupt
-    // one reads as empty, is logged and kept aside as store.json.corrupt-N, and is never overwritten
-    // in place.
+    // (or oversized) one reads as empty, is logged and kept aside as store.json.corrupt-N, and is
+    // never overwritten in place. One that exists but cannot be read (permissions) reads as empty,
+    // is logged, and is not written during the life of this store.
     explicit Store(std::string dataDir);
 
     // The value under `key`, or `fallback` when absent.
@@ -18,7 +19,8 @@ public:
     bool has(const std::string& key) const;
     // Sets the value and writes the file at once, atomically (temporary file, flush, rename), so
     // an interrupted write leaves the previous file whole. Returns false (and logs) when the
-    // write failed; the value stays in memory.
+    // write failed (with the system's reason) or the file could not be read at start; the value
+    // stays in memory. The temporary file never follows a link nor reuses an existing file.
     bool setInt(const std::string& key, int32_t value);
     void remove(const std::string& key);
 
@@ -31,6 +33,7 @@ private:
     std::string dir_;
     std::string path_;
     std::map<std::string, int32_t> values_;
+    bool unreadable_ = false;
 };
 
 }  // namespace engine

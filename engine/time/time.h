@@ -5,6 +5,11 @@
 
 namespace engine {
 
+// The fixed step a scene may ask for: a shorter one makes each frame run thousands of physics
+// steps, a longer one makes the game crawl in jumps.
+constexpr double kMinFixedDeltaTime = 0.001;
+constexpr double kMaxFixedDeltaTime = 0.1;
+
 class Time {
 public:
     // Seconds of the current frame (inside a fixed step: the fixed step time), scaled and capped.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/host.h"
 #include "engine/core/random.h"
@@ -452,7 +453,8 @@ void GamePlayManager::ClearLevel() {
 void GamePlayManager::NextLevel() {
     ClearLevel();
     ++_CurrentLevel;
-    ++_ShowLevel;
+    // The counter only grows; at the top of its range it stays there instead of turning negative.
+    if (_ShowLevel < std::numeric_limits<int>::max()) ++_ShowLevel;
     if (Overlord* overlord = Overlord::_Instance.get()) overlord->SaveShowLevel(_ShowLevel);
     else Overlord::WriteShowLevel(host().store(), _ShowLevel);
     if (_CurrentLevel > int(_LevelData.levelInfo.size())) _CurrentLevel = 1;

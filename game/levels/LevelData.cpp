@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/untrusted.h"
+
 namespace {
 void addProblem(std::string& error, const std::string& problem) {
     if (!error.empty()) error += "; ";
@@ -20,16 +22,18 @@ bool isInt32(const nlohmann::json& j) {
 bool LevelData::Parse(const std::string& text, LevelData& out, std::string& error) {
     out.levelInfo.clear();
     error.clear();
-    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        error = "not valid JSON";
-        return false;
-    }
+    const nlohmann::json root = engine::parseJsonText(text, error);
+    if (root.is_discarded()) return false;
     if (!root.is_object() || !root.contains("levelInfo") || !root["levelInfo"].is_array()) {
         error = "no \"levelInfo\" array";
         return false;
     }
     const nlohmann::json& entries = root["levelInfo"];
+    if (entries.size() > kMaxLevels) {
+        error = "\"levelInfo\" has " + std::to_string(entries.size()) + " entries; at most " +
+                std::to_string(kMaxLevels) + " are allowed";
+        return false;
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
         const nlohmann::json& e = entries[i];
         const std::string where = "entry " + std::to_string(i);
@@ -51,10 +55,16 @@ bool LevelData::Parse(const std::string& text, LevelData& out, std::string& erro
                 addProblem(error, where + " (level " + std::to_string(info.level) + "): \"roadMapId\" is not an array; dropped");
                 continue;
             }
+            if (ids.size() > kMaxRoadMapIds) {
+                addProblem(error, where + " (level " + std::to_string(info.level) + "): " + std::to_string(ids.size()) +
+                                      " road-map ids, more than the " + std::to_string(kMaxRoadMapIds) +
+                                      " a level may have; dropped");
+                continue;
+            }
             for (size_t k = 0; k < ids.size(); ++k) {
                 if (isInt32(ids[k])) info.roadMapId.push_back(ids[k].get<int>());
                 else addProblem(error, where + " (level " + std::to_string(info.level) + "): road-map id " +
-                                           ids[k].dump() + " is not an integer; dropped");
+                                           engine::jsonExcerpt(ids[k]) + " is not an integer; dropped");
             }
         }
         out.levelInfo.push_back(std::move(info));

@@ -6,6 +6,10 @@
 #include "game/levels/LevelInfo.h"
 
 struct LevelData {
+    // Far beyond any authored catalogue; a level of more blocks would take minutes to build.
+    static constexpr size_t kMaxLevels = 10000;
+    static constexpr size_t kMaxRoadMapIds = 200;
+
     // Every level, in file order.
     std::vector<LevelInfo> levelInfo;
 
@@ -13,6 +17,7 @@ struct LevelData {
     // matched by name, unknown ones are ignored and missing ones keep their defaults. Returns
     // false with every problem described in `error` when anything was unusable: unreadable JSON
     // or no "levelInfo" array (no entries), an entry of the wrong shape (dropped) or an id that
-    // is not an integer (dropped from its entry). `out` holds every usable entry either way.
+    // is not an integer (dropped from its entry), more than kMaxLevels entries (none kept) or an
+    // entry with more than kMaxRoadMapIds ids (dropped). `out` holds every usable entry either way.
     static bool Parse(const std::string& text, LevelData& out, std::string& error);
 };

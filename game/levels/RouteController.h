@@ -20,6 +20,7 @@ public:
         SERIALIZED(_RoadGroup);
         SERIALIZED(_GateGroup);
         SERIALIZED(_ZombieGroup);
-        SERIALIZED(count);
+        // Longer blocks than this would take minutes to drive; negative ones fold the route back.
+        SERIALIZED_RANGE(count, 0, 1000);
     }
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
@@ -44,4 +45,62 @@ TEST(StoreTest, ACorruptFileReadsAsEmptyIsKeptAsideAndLogged) {
         EXPECT_TRUE(s.setInt("ShowLevel", 2));
         EXPECT_EQ(Store(dir).getInt("ShowLevel", 1), 2);
     }
+}
+
+TEST(StoreTest, AStoreThatCannotBeReadIsReportedAndNeverOverwritten) {
+    std::string dir = makeTempDir("store");
+    // A directory in the file's place stands for any file that exists but cannot be read
+    // (permissions do not stop a test run as root).
+    std::filesystem::create_directories(dir + "/store.json/kept");
+    LogCapture log;
+    Store s(dir);
+    EXPECT_EQ(s.getInt("ShowLevel", 1), 1);
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("store.json"), std::string::npos) << log.errors()[0];
+    EXPECT_FALSE(s.setInt("ShowLevel", 2));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/store.json/kept")) << "the saved progress is left alone";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/store.json.corrupt-1"));
+}
+
+TEST(StoreTest, APlantedTemporaryLinkIsReplacedNotFollowed) {
+    std::string dir = makeTempDir("store");
+    std::string victim = makeTempDir("victim") + "/precious.txt";
+    writeFile(victim, "keep me");
+    std::filesystem::create_symlink(victim, dir + "/store.json.tmp");
+    Store s(dir);
+    EXPECT_TRUE(s.setInt("ShowLevel", 3));
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    EXPECT_EQ(Store(dir).getInt("ShowLevel", 1), 3);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir + "/store.json"));
+}
+
+TEST(StoreTest, BadStoreFilesAreSetAsideWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"nested thirty thousand deep", std::string(30000, '[') + std::string(30000, ']'), "nested deeper"},
+        {"far too big", "{\"ShowLevel\": 4" + std::string(100 << 10, ' ') + "}", "bytes"},
+    };
+    for (auto& c : cases) {
+        std::string dir = makeTempDir("store");
+        writeFile(dir + "/store.json", c.text);
+        LogCapture log;
+        Store s(dir);
+        EXPECT_EQ(s.getInt("ShowLevel", 1), 1) << c.name;
+        EXPECT_TRUE(log.contains(c.reason)) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/store.json.corrupt-1")) << c.name;
+    }
+}
+
+TEST(StoreTest, AFailedWriteSaysWhy) {
+    std::string file = makeTempDir("store") + "/not-a-dir";
+    writeFile(file, "x");
+    LogCapture log;
+    Store s(file);  // the data directory is a file: nothing can be created inside it
+    EXPECT_FALSE(s.setInt("ShowLevel", 2));
+    EXPECT_TRUE(log.contains("Not a directory")) << (log.errors().empty() ? "" : log.errors()[0]);
 }

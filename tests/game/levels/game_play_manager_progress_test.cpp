@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/random.h"
 #include "game/vehicle/CameraManager.h"
 #include "game/weapons/DroneController.h"
@@ -166,6 +168,16 @@ TEST_F(DirectorTest, NextLevelWrapsTheCatalogueAndSavesTheCounter) {
     ASSERT_NE(gm->MainCar(), nullptr);
     EXPECT_EQ(gm->MainCar()->node().position(), engine::Vec3(0.f));  // a first placement again
     EXPECT_TRUE(gm->AllowContact());
+}
+
+TEST_F(DirectorTest, ACounterAtTheTopOfItsRangeStaysThereInsteadOfTurningNegative) {
+    g.host.store().setInt("ShowLevel", std::numeric_limits<int32_t>::max());
+    buildAndSettle();
+    gm->NextLevel();
+    EXPECT_EQ(gm->_ShowLevel, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g.host.store().getInt("ShowLevel", 0), std::numeric_limits<int32_t>::max());
+    run(0.7f);
+    EXPECT_EQ(text("TxtLv"), "Level 2147483647");
 }
 
 TEST_F(DirectorTest, TryAgainRebuildsTheSameLevelWithoutSaving) {

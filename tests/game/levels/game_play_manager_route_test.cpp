@@ -195,6 +195,11 @@ TEST_F(DirectorTest, ASecondDirectorRemovesItselfAndTheFirstStays) {
 
 // Bad catalogue data never stops the run: one clear error, a fallback, and a car on the road.
 TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
+    const std::string nestedIds = R"({"levelInfo": [{"level": 1, "roadMapId": )" + std::string(100000, '[') +
+                                  std::string(100000, ']') + "}]}";
+    std::string manyIds = R"({"levelInfo": [{"level": 1, "roadMapId": [1)";
+    for (int i = 1; i < 201; ++i) manyIds += ",1";
+    manyIds += "]}]}";
     struct Case {
         const char* name;
         const char* file;  // nullptr: no file at all
@@ -212,13 +217,18 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
          {"Data/LevelData", "level 1", "road-map id 9", "road-map id 0", "4 block templates"}, {"Start", "B1", "B2", "End"}},
         {"wrong types", R"({"levelInfo": [{"level": 1, "roadMapId": [1, "x", 2]}, {"level": "2"}, 7]})", 1,
          {"Data/LevelData", "\"x\"", "entry 1", "entry 2"}, {"Start", "B1", "B2", "End"}},
+        {"ids nested a hundred thousand deep", nestedIds.c_str(), 1, {"Data/LevelData", "nested deeper"}, {"Start", "End"}},
+        {"more ids than a level may have", manyIds.c_str(), 1, {"Data/LevelData", "201 road-map ids"}, {"Start", "End"}},
+        {"a block of negative length", R"({"levelInfo": [{"level": 1, "roadMapId": [4, 1]}]})", 1,
+         {"Blocks/B4.json", "count", "out of range"}, {"Start", "B4", "B1", "End"}},
     };
     for (const Case& c : cases) {
         testing_support::GameHost fresh;
         if (c.file) fresh.writeContent("Data/LevelData.json", c.file);
         fresh.writeContent("Blocks/Start.json", blockJson("Start", 1, {0, 0, 0}));
         fresh.writeContent("Blocks/End.json", blockJson("End", 1, {0, 0, 0}));
-        for (int k = 1; k <= 4; ++k) fresh.writeContent("Blocks/B" + std::to_string(k) + ".json", blockJson("B" + std::to_string(k), 1, {0, 0, 0}));
+        for (int k = 1; k <= 3; ++k) fresh.writeContent("Blocks/B" + std::to_string(k) + ".json", blockJson("B" + std::to_string(k), 1, {0, 0, 0}));
+        fresh.writeContent("Blocks/B4.json", blockJson("B4", -1000000, {0, 0, 0}));  // refused: counts as 0
         fresh.writeContent("Cars/Car1.json", carJson(0));
         fresh.host.store().setInt("ShowLevel", c.counter);
         engine::LogCapture log;
