@@ -6,7 +6,9 @@
 #include "engine/core/host.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
+#include "engine/services/sandbox_ads.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/services/AdsManager.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/UIFullScreenEffect.h"
 #include "game/vehicle/CarBehavior.h"
@@ -25,6 +27,23 @@ engine::Button* buttonToPress() {
     if (!ui) return nullptr;
     if (takesTaps(ui->WinScreen())) return ui->_NextLvBtn.get();
     if (takesTaps(ui->LoseScreen())) return ui->_TryAgainBtn.get();
+    return nullptr;
+}
+
+// Ads: on the lose screen the watch-ad button when a rewarded ad is ready; while an ad is on
+// screen nothing but its close button, once it shows. `adOnScreen` tells the caller to keep off
+// everything else.
+engine::Button* adButtonToPress(engine::Host& host, bool& adOnScreen) {
+    AdsManager* ads = host.findFirst<AdsManager>();
+    if (!ads) return nullptr;
+    adOnScreen = std::string(ads->showingName()) != "none";
+    if (adOnScreen) {
+        auto* overlay = host.findFirst<engine::SandboxAdOverlay>();
+        engine::Button* close = overlay ? overlay->closeButton() : nullptr;
+        return close && close->isInteractable() ? close : nullptr;
+    }
+    GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
+    if (ui && takesTaps(ui->LoseScreen()) && ads->isRewardVideoAvaiable()) return ui->_WatchAdsLoseLv.get();
     return nullptr;
 }
 
@@ -51,7 +70,9 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind ki
     pointer.releasedThisFrame = false;
 
     // An end screen: lift the finger, then tap its button once, where it is drawn.
-    engine::Button* button = buttonToPress();
+    bool adOnScreen = false;
+    engine::Button* button = adButtonToPress(host, adOnScreen);
+    if (!button && !adOnScreen) button = buttonToPress();
     if (!button) tapped = nullptr;
     if (button && button != tapped) {
         if (wasHeld) {
@@ -78,7 +99,7 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind ki
     CarBehavior* car = gm ? gm->MainCar() : nullptr;
     // Hands off while a level loads, and once the run has ended (won or lost), like a player
     // waiting for the overlay or the end screen.
-    if (!gm || !gm->AllowContact() || !car || car->_ReleaseCamera || car->_OnDead || button) {
+    if (!gm || !gm->AllowContact() || !car || car->_ReleaseCamera || car->_OnDead || button || adOnScreen) {
         pointer.held = false;
         pointer.releasedThisFrame = wasHeld;
         return;

@@ -1,7 +1,9 @@
 #pragma once
 // The autoplay bot: presses the primary pointer as a player would once touch is allowed, steers
 // where its policy says (bot_policy.h; the idle bot touches once and never steers), and taps the
-// next-level or try-again button when an end screen takes taps.
+// next-level or try-again button when an end screen takes taps. On the lose screen it watches a
+// rewarded ad when one is ready: it taps the watch-ad button, waits for the ad's close button and
+// taps it.
 #include "apps/gatecrash/bot_policy.h"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "apps/gatecrash/autoplay.h"
 #include "engine/core/random.h"
@@ -10,7 +11,10 @@
 #include "engine/media/input.h"
 #include "engine/media/media.h"
 #include "engine/physics/physics.h"
+#include "engine/services/sandbox_ads.h"
+#include "engine/services/sandbox_social.h"
 #include "game/foundation/game_components.h"
+#include "game/services/AdSettings.h"
 
 void registerAllComponents() {
     static bool done = false;
@@ -24,6 +28,14 @@ void registerAllComponents() {
 void installSystems(engine::Host& host) {
     host.addSystem<engine::PhysicsSystem>();
     engine::installMedia(host);
+}
+
+void installPlatformServices(engine::Host& host) {
+    engine::SandboxAdMediation::install(host, AdSettings::of(host).sandbox);
+    engine::SandboxSocialConfig social;
+    social.dataDir = std::filesystem::path(host.store().path()).parent_path().string();
+    social.appVersion = kGameVersion;
+    engine::SandboxSocial::install(host, social);
 }
 
 GameApp::GameApp(AppOptions options) : options_(std::move(options)), trace_(options_.trace ? stdout : nullptr) {}
@@ -45,7 +57,9 @@ bool GameApp::init(std::string& error) {
     registerAllComponents();
     host_ = std::make_unique<engine::Host>(engine::HostOptions{options_.contentDir, options_.dataDir});
     installSystems(*host_);
+    installPlatformServices(*host_);
     trace_.addProvider(addGameTraceFields);
+    trace_.addLineTrigger(adsTraceTrigger());
     if (!host_->loadScene(options_.startScene)) {
         error = "cannot load the start scene \"" + options_.startScene + "\"";
         return false;

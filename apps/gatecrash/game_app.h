@@ -50,3 +50,8 @@ private:
 void registerAllComponents();
 // Adds the engine's systems (physics, media) to a host.
 void installSystems(engine::Host& host);
+// The outside SDKs of this build: the local advertising and social sandboxes, tuned by
+// "Settings/Ads"; the social one keeps its events in the data directory.
+void installPlatformServices(engine::Host& host);
+// Reported to the social SDK with each app activation.
+inline constexpr const char* kGameVersion = "1.0.0";

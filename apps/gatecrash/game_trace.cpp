@@ -5,14 +5,37 @@
 #include "engine/core/host.h"
 #include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/services/AdsManager.h"
 #include "game/vehicle/CarBehavior.h"
 
 namespace {
 // Three decimals are plenty to follow a run and keep the lines short.
 double rounded(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+// The advertising service once it exists (the lookup never creates it).
+void addAdsFields(engine::Host& host, nlohmann::json& line) {
+    const AdsManager* ads = host.findFirst<AdsManager>();
+    if (!ads) return;
+    line["ads"] = {{"initialized", ads->isInitialize == 1},
+                   {"rewardedReady", ads->isRewardVideoAvaiable()},
+                   {"interstitialReady", ads->isInterstitialReady()},
+                   {"showing", ads->showingName()},
+                   {"rewardsGranted", ads->rewardsGranted()}};
+}
 }  // namespace
 
-void addGameTraceFields(engine::Host&, nlohmann::json& line) {
+TraceWriter::LineTrigger adsTraceTrigger() {
+    return [last = std::string()](engine::Host& host) mutable {
+        const AdsManager* ads = host.findFirst<AdsManager>();
+        std::string now = ads ? std::string(ads->showingName()) + "/" + std::to_string(ads->rewardsGranted()) : "";
+        const bool changed = !last.empty() && now != last;
+        last = now;
+        return changed;
+    };
+}
+
+void addGameTraceFields(engine::Host& host, nlohmann::json& line) {
+    addAdsFields(host, line);
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     if (!gm) return;
     line["level"] = gm->_CurrentLevel;

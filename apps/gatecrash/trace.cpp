@@ -1,13 +1,16 @@
 #include "apps/gatecrash/trace.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/host.h"
 
 void TraceWriter::onFrame(engine::Host& host) {
     double t = host.time().time();
-    if (t + 1e-9 < double(nextSecond_)) return;
-    nextSecond_ = long(std::floor(t + 1e-9)) + 1;
+    bool triggered = false;
+    for (auto& trigger : triggers_) triggered = trigger(host) || triggered;
+    if (t + 1e-9 < double(nextSecond_) && !triggered) return;
+    nextSecond_ = std::max(nextSecond_, long(std::floor(t + 1e-9)) + 1);
     nlohmann::ordered_json probe;  // keep field order readable: t, scene, then the game's
     nlohmann::json line;
     line["t"] = std::round(t * 1000.0) / 1000.0;

@@ -67,7 +67,8 @@ int runWindowed(GameApp& app) {
             if (real > 0.25f) real = 0.25f;  // after a stall, do not fast-forward the game
             // Screenshots and replays step fixed frame times so the picture is repeatable.
             float dt = screenshot ? app.headlessFrameTime() : (in.paused ? 0.f : real);
-            audio.setPaused(in.paused);
+            const auto* sounds = app.host().system<engine::AudioSystem>();
+            audio.setPaused(in.paused || (sounds && sounds->paused()));
             audio.setMuted(in.muted);
             if (in.fullscreenToggled) window.setFullscreen(!window.isFullscreen());
             engine::PointerState p = in.pointer;

@@ -120,10 +120,14 @@ public:
     // Global mute, e.g. the player's sound option.
     void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
+    // Paused (an outside SDK covers the game): the platform's mixer holds every voice in place.
+    void setPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
 
 private:
     Host& host_;
     bool muted_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace engine

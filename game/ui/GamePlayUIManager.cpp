@@ -92,25 +92,55 @@ void beginLevelChange(LoadingControler* overlay, Callback then) {
 void GamePlayUIManager::TriggerNextLv() {
     if (levelChanging_) return;
     levelChanging_ = true;
+    ++adRequest_;
     beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::Nextlevel));
 }
 
 void GamePlayUIManager::TriggerTryAgain() {
     if (levelChanging_) return;
     levelChanging_ = true;
+    ++adRequest_;
     beginLevelChange(_LoadingCanvas.get(), Callback::to(this, &Self::TryAgain));
 }
 
-void GamePlayUIManager::TriggerWatchAdsNextLv() {
-    if (levelChanging_) return;
-    if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_StartCar = 1;
-    TriggerNextLv();
-}
+// The watch-ad buttons show a rewarded ad: its reward starts the next run with the second car,
+// and the level change goes on once the ad has closed, rewarded or not. With no ad to show (ads
+// off, not loaded yet, offline) the player gets the reward at once and is never held up.
+void GamePlayUIManager::TriggerWatchAdsNextLv() { watchAdThen(&Self::TriggerNextLv, "BtnWatchAdsWinLv"); }
 
-void GamePlayUIManager::TriggerWatchAdsTryAgain() {
+void GamePlayUIManager::TriggerWatchAdsTryAgain() { watchAdThen(&Self::TriggerTryAgain, "BtnWatchAdsLoseLv"); }
+
+void GamePlayUIManager::watchAdThen(void (GamePlayUIManager::*proceed)(), const char* buttonName) {
     if (levelChanging_) return;
-    if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_StartCar = 1;
-    TriggerTryAgain();
+    engine::Ref<GamePlayUIManager> self(this);
+    // A later request, or a level change begun meanwhile, makes this one's callbacks stale.
+    const int request = ++adRequest_;
+    auto current = [self, request]() -> GamePlayUIManager* {
+        GamePlayUIManager* ui = self.get();
+        return ui && ui->adRequest_ == request && !ui->levelChanging_ ? ui : nullptr;
+    };
+    auto grant = [] {
+        if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->_StartCar = 1;
+    };
+    AdsManager* ads = AdsManager::Instance();
+    if (!ads) {
+        grant();
+        (this->*proceed)();
+        return;
+    }
+    ads->ShowRewardVideo(
+        "end_screen", buttonName, Callback::of([current, grant] {
+            if (current()) grant();
+        }),
+        Callback::of([current, proceed] {
+            if (GamePlayUIManager* ui = current()) (ui->*proceed)();
+        }),
+        Callback::of([current, grant, proceed] {
+            if (GamePlayUIManager* ui = current()) {
+                grant();
+                (ui->*proceed)();
+            }
+        }));
 }
 
 void GamePlayUIManager::Action_BtnNextLv() { TriggerNextLv(); }

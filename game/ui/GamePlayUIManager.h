@@ -47,7 +47,8 @@ public:
     // A press while a flow runs (until its Nextlevel / TryAgain) is ignored.
     void TriggerNextLv();
     void TriggerTryAgain();
-    // As above, but the next run starts with the level-1 car.
+    // As above after a rewarded ad: its reward (or no ad to show) starts the next run with the
+    // level-1 car; the flow goes on when the ad closes.
     void TriggerWatchAdsNextLv();
     void TriggerWatchAdsTryAgain();
     // Button handlers bound in the scene.
@@ -67,5 +68,9 @@ protected:
 private:
     // Shows the reached car level's icon on `icon`; a level outside the list is logged.
     void showCarIcon(engine::Image* icon) const;
+    // Shows a rewarded ad, then runs `proceed`.
+    void watchAdThen(void (GamePlayUIManager::*proceed)(), const char* buttonName);
     bool levelChanging_ = false;
+    // Grows with each watch-ad request and each level change; older ad callbacks do nothing.
+    int adRequest_ = 0;
 };

@@ -1,0 +1,83 @@
+#include "engine/services/platform_services.h"
+
+#include <chrono>
+
+#include "engine/media/audio.h"
+#include "engine/services/ad_mediation.h"
+#include "engine/services/social.h"
+
+namespace engine {
+
+PlatformServices::PlatformServices(Host& host) : host_(host) {
+    using namespace std::chrono;
+    startWallClock_ = duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// The SDKs go first: their destructors may still look at the services.
+PlatformServices::~PlatformServices() {
+    ads_.reset();
+    social_.reset();
+}
+
+PlatformServices* PlatformServices::of(const Host& host) { return host.system<PlatformServices>(); }
+
+PlatformServices& PlatformServices::install(Host& host) {
+    if (PlatformServices* s = of(host)) return *s;
+    return host.addSystem<PlatformServices>(host);
+}
+
+void PlatformServices::post(std::function<void()> event, double delaySeconds) {
+    queue_.push_back({std::move(event), clock_ + (delaySeconds > 0 ? delaySeconds : 0.0), host_.time().frameCount()});
+}
+
+int PlatformServices::addFrameStep(std::function<void()> step) {
+    frameSteps_.push_back({nextId_, std::move(step)});
+    return nextId_++;
+}
+
+void PlatformServices::removeFrameStep(int id) {
+    std::erase_if(frameSteps_, [id](const auto& s) { return s.first == id; });
+}
+
+void PlatformServices::beforeUpdate() {
+    clock_ += double(host_.time().unscaledDeltaTime());
+    for (auto& [id, step] : std::vector(frameSteps_)) step();
+    const uint64_t frame = host_.time().frameCount();
+    std::vector<Pending> due;
+    std::erase_if(queue_, [&](Pending& p) {
+        if (p.frame >= frame || p.due > clock_ + 1e-9) return false;
+        due.push_back(std::move(p));
+        return true;
+    });
+    // Events posted while these run wait for a later frame.
+    for (auto& p : due) p.event();
+}
+
+void PlatformServices::coverGame() {
+    if (covers_++ > 0) return;
+    coveredTimeScale_ = host_.time().timeScale();
+    for (auto& [id, listener] : std::vector(gameShownListeners_)) listener(false);
+    host_.time().setTimeScale(0.f);
+    if (auto* audio = host_.system<AudioSystem>()) audio->setPaused(true);
+}
+
+void PlatformServices::uncoverGame() {
+    if (covers_ == 0 || --covers_ > 0) return;
+    for (auto& [id, listener] : std::vector(gameShownListeners_)) listener(true);
+    host_.time().setTimeScale(coveredTimeScale_);
+    if (auto* audio = host_.system<AudioSystem>()) audio->setPaused(false);
+}
+
+int PlatformServices::addGameShownListener(std::function<void(bool)> listener) {
+    gameShownListeners_.push_back({nextId_, std::move(listener)});
+    return nextId_++;
+}
+
+void PlatformServices::removeGameShownListener(int id) {
+    std::erase_if(gameShownListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void PlatformServices::setAds(std::unique_ptr<AdMediationSdk> sdk) { ads_ = std::move(sdk); }
+void PlatformServices::setSocial(std::unique_ptr<SocialSdk> sdk) { social_ = std::move(sdk); }
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// Platform services of one host: the outside SDKs the game talks to (advertising, social), the
+// queue through which their events reach the game, and the clock they run on.
+//
+// Events: an SDK never calls back into the game inside the game's call. It posts the event here,
+// and the queue runs it on the main thread in a later frame, in the host's beforeUpdate (after the
+// frame's fixed steps and taps, before the components' update). Events run in the order posted.
+//
+// Clock: SDKs live in real time, not game time (an ad plays on while the game stands still), so
+// the clock adds up each frame's unscaled time: the manual clock of a test drives it exactly.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/host.h"
+
+namespace engine {
+
+class AdMediationSdk;
+class SocialSdk;
+
+class PlatformServices : public HostSystem {
+public:
+    explicit PlatformServices(Host& host);
+    ~PlatformServices() override;
+    // The services of `host`, or nullptr when none were installed.
+    static PlatformServices* of(const Host& host);
+    // The services of `host`, installed on first use.
+    static PlatformServices& install(Host& host);
+
+    Host& host() const { return host_; }
+    // Real seconds since the services started, as the frames report them.
+    double clock() const { return clock_; }
+    // Wall-clock seconds since the Unix epoch: the start's wall clock plus clock(), so that runs on
+    // the manual clock see the same date-times move with their frames.
+    double wallClock() const { return startWallClock_ + clock_; }
+
+    // Runs `event` in the first frame after this one whose clock has reached now + delaySeconds.
+    void post(std::function<void()> event, double delaySeconds = 0.0);
+    size_t pendingEvents() const { return queue_.size(); }
+    // Runs `step` in every frame, before the due events (an SDK's timers). Returns an id for
+    // removeFrameStep (an SDK that goes away).
+    int addFrameStep(std::function<void()> step);
+    void removeFrameStep(int id);
+
+    // Something of an SDK covers the game (an ad, a sign-in screen). While anything covers it,
+    // game time stands still (time scale 0) and audio holds its place; when the last cover goes,
+    // the time scale it had comes back. Listeners hear false (covered) on the first cover and
+    // true (shown again) before the time scale comes back. Main thread, from SDK events only.
+    void coverGame();
+    void uncoverGame();
+    bool gameCovered() const { return covers_ > 0; }
+    int addGameShownListener(std::function<void(bool gameShown)> listener);
+    void removeGameShownListener(int id);
+
+    // The installed SDKs (null when none). The services own them.
+    AdMediationSdk* ads() const { return ads_.get(); }
+    SocialSdk* social() const { return social_.get(); }
+    void setAds(std::unique_ptr<AdMediationSdk> sdk);
+    void setSocial(std::unique_ptr<SocialSdk> sdk);
+
+    // Advances the clock, lets each SDK look at its timers, then runs the due events.
+    void beforeUpdate() override;
+
+private:
+    struct Pending {
+        std::function<void()> event;
+        double due;
+        uint64_t frame;
+    };
+    Host& host_;
+    double clock_ = 0.0;
+    double startWallClock_ = 0.0;
+    std::vector<Pending> queue_;
+    std::vector<std::pair<int, std::function<void()>>> frameSteps_;
+    int nextId_ = 1;
+    int covers_ = 0;
+    float coveredTimeScale_ = 1.f;
+    std::vector<std::pair<int, std::function<void(bool)>>> gameShownListeners_;
+    std::unique_ptr<AdMediationSdk> ads_;
+    std::unique_ptr<SocialSdk> social_;
+};
+
+// A list of handlers of one SDK event; registering adds one, raising calls each in order.
+template <class... Args>
+class SdkEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    void add(Handler handler) { handlers_.push_back(std::move(handler)); }
+    size_t count() const { return handlers_.size(); }
+    void raise(const Args&... args) const {
+        // A copy: a handler may register more handlers.
+        auto handlers = handlers_;
+        for (auto& h : handlers)
+            if (h) h(args...);
+    }
+
+private:
+    std::vector<Handler> handlers_;
+};
+
+}  // namespace engine

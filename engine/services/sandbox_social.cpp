@@ -1,0 +1,102 @@
+#include "engine/services/sandbox_social.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+SandboxSocial::SandboxSocial(PlatformServices& services, SandboxSocialConfig config)
+    : services_(services), config_(std::move(config)) {
+    listenerId_ = services_.addGameShownListener([this](bool shown) {
+        if (gameShown_) gameShown_(shown);
+    });
+}
+
+SandboxSocial::~SandboxSocial() { services_.removeGameShownListener(listenerId_); }
+
+SandboxSocial& SandboxSocial::install(Host& host, SandboxSocialConfig config) {
+    PlatformServices& services = PlatformServices::install(host);
+    auto sdk = std::make_unique<SandboxSocial>(services, std::move(config));
+    SandboxSocial& ref = *sdk;
+    services.setSocial(std::move(sdk));
+    return ref;
+}
+
+void SandboxSocial::initialize(std::function<void()> initComplete, std::function<void(bool)> gameShown) {
+    ++initializeCalls_;
+    gameShown_ = std::move(gameShown);
+    if (initializing_) return;
+    initializing_ = true;
+    std::weak_ptr<int> alive = alive_;
+    services_.post(
+        [this, alive, done = std::move(initComplete)] {
+            if (alive.expired()) return;
+            initializing_ = false;
+            initialized_ = initialized_ || config_.initSucceeds;
+            if (done) done();
+        },
+        config_.initDelay);
+}
+
+std::string SandboxSocial::eventsFile() const {
+    return (std::filesystem::path(config_.dataDir) / "events.jsonl").string();
+}
+
+void SandboxSocial::activateApp() {
+    if (!initialized_) {
+        log::warn("social sandbox: activate app before the SDK is initialised; not recorded");
+        return;
+    }
+    using namespace std::chrono;
+    const auto seconds = duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+    nlohmann::json line = {{"event", "activate_app"}, {"time", seconds}, {"version", config_.appVersion}};
+    if (appendLine(line.dump() + "\n")) ++activations_;
+}
+
+bool SandboxSocial::appendLine(const std::string& line) {
+    auto fail = [&](const std::string& what) {
+        if (!writeWarned_) {
+            writeWarned_ = true;
+            log::warn("social sandbox: cannot record app events in " + config_.dataDir + " (" + what +
+                      "); the game goes on without them");
+        }
+        return false;
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(config_.dataDir, ec);
+    const std::string file = eventsFile();
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::strerror(errno));
+    // A line torn by a crash is ended first, so that it spoils only itself.
+    std::string out = line;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') out.insert(out.begin(), '\n');
+    }
+    size_t written = 0;
+    while (written < out.size()) {
+        const ssize_t n = ::write(fd, out.data() + written, out.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "short write";
+            ::close(fd);
+            return fail(why);
+        }
+        written += size_t(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
+
+}  // namespace engine

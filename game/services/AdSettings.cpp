@@ -1,0 +1,90 @@
+#include "game/services/AdSettings.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/host.h"
+#include "engine/log/log.h"
+
+namespace {
+bool isKey(const std::string& v) {
+    if (v.size() != 86) return false;
+    for (char c : v)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+bool isAdUnitId(const std::string& v) {
+    if (v.size() != 16) return false;
+    for (char c : v)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+struct SettingRule {
+    const char* name;
+    const char* environment;
+    bool (*wellFormed)(const std::string&);
+    const char* form;
+    std::string AdSettings::*field;
+};
+
+const SettingRule kRules[] = {
+    {"AdSdkKey", "GATECRASH_AD_SDK_KEY", isKey, "86 letters, digits and underscores", &AdSettings::AdSdkKey},
+    {"InterstitialAdUnitId", "GATECRASH_AD_INTERSTITIAL_ID", isAdUnitId, "16 lower-case hexadecimal digits",
+     &AdSettings::InterstitialAdUnitId},
+    {"RewardedAdUnitId", "GATECRASH_AD_REWARDED_ID", isAdUnitId, "16 lower-case hexadecimal digits",
+     &AdSettings::RewardedAdUnitId},
+};
+
+void readSandbox(const nlohmann::json& j, engine::SandboxAdConfig& c) {
+    if (!j.is_object()) return;
+    auto number = [&](const char* key, double& out) {
+        if (j.contains(key) && j[key].is_number() && j[key].get<double>() >= 0) out = j[key].get<double>();
+    };
+    number("initDelay", c.initDelay);
+    number("loadDelay", c.loadDelay);
+    number("fillRate", c.fillRate);
+    number("rewardedCountdown", c.rewardedCountdown);
+    number("interstitialClosableAfter", c.interstitialClosableAfter);
+    if (j.contains("overlay") && j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
+}
+
+struct AdSettingsCache : engine::HostSystem {
+    AdSettings settings;
+};
+}  // namespace
+
+AdSettings AdSettings::load(engine::Host& host) {
+    AdSettings s;
+    auto text = host.resources().loadText("Settings/Ads");
+    nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!j.is_object()) {
+        engine::log::error("ads: Settings/Ads is missing or not a JSON object; ads are off for this run");
+        return s;
+    }
+    s.valid = true;
+    for (const SettingRule& rule : kRules) {
+        std::string& value = s.*rule.field;
+        const char* env = std::getenv(rule.environment);
+        const bool fromEnvironment = env && *env;
+        if (fromEnvironment) value = env;
+        else if (j.contains(rule.name) && j[rule.name].is_string()) value = j[rule.name].get<std::string>();
+        if (rule.wellFormed(value)) continue;
+        // The value itself belongs to the publisher's account: it is never written anywhere.
+        engine::log::error(std::string("ads: setting ") + rule.name +
+                           (fromEnvironment ? std::string(" (from ") + rule.environment + ")" : std::string()) +
+                           " is not " + rule.form + "; ads are off for this run");
+        s.valid = false;
+    }
+    if (j.contains("sandbox")) readSandbox(j["sandbox"], s.sandbox);
+    if (s.valid) s.sandbox.adUnits = {s.InterstitialAdUnitId, s.RewardedAdUnitId};
+    return s;
+}
+
+const AdSettings& AdSettings::of(engine::Host& host) {
+    if (auto* cache = host.system<AdSettingsCache>()) return cache->settings;
+    auto& cache = host.addSystem<AdSettingsCache>();
+    cache.settings = load(host);
+    return cache.settings;
+}
