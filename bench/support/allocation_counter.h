@@ -1,5 +1,6 @@
 #pragma once
-// Heap allocations made by the process so far (operator new is replaced in allocation_counter.cpp).
+// Heap allocations made by the process so far, through malloc, calloc, realloc or operator new
+// (the C allocators are replaced in allocation_counter.cpp).
 #include <cstdint>
 
 uint64_t allocationCount();

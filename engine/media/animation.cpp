@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/log/log.h"
 #include "engine/media/enabled_list.h"
@@ -51,14 +50,8 @@ Json FieldCodec<Keyframe>::save(const Keyframe& v, SaveContext& ctx) {
 
 namespace {
 
-// A blended pose of one node: each part is a weighted average of the samples given so far.
-struct PoseAccum {
-    Vec3 position{0.f};
-    Quat rotation = kIdentityRotation;
-    Vec3 scale{1.f};
-    float wPosition = 0.f, wRotation = 0.f, wScale = 0.f;
-};
-using PoseMap = std::unordered_map<Node*, PoseAccum>;
+using media_detail::PoseAccum;
+using media_detail::PoseSlots;
 
 void addSample(Vec3& acc, float& w, const Vec3& v, float weight) {
     if (weight <= 0.f) return;
@@ -98,21 +91,6 @@ bool samplePart(const std::vector<Keyframe>& keys, float t, Get get, Mix mix, V&
 Vec3 mixVec(const Vec3& a, const Vec3& b, float t) { return glm::mix(a, b, t); }
 Quat mixQuat(const Quat& a, const Quat& b, float t) { return nlerp(a, b, t); }
 
-// The node a track drives, cached by path; nullptr when the path names nothing.
-Node* trackNode(Node& root, const std::string& path, std::vector<std::pair<std::string, Ref<Node>>>& cache) {
-    if (path.empty() || path == ".") return &root;
-    for (auto& [p, ref] : cache)
-        if (p == path) {
-            if (Node* n = ref.get()) return n;
-            Node* n = root.find(path);
-            ref = Ref<Node>(n);
-            return n;
-        }
-    Node* n = root.find(path);
-    cache.emplace_back(path, Ref<Node>(n));
-    return n;
-}
-
 // Position in the clip's own time for an unwrapped play time.
 float clipTime(const AnimationClip& clip, float time, bool loop) {
     float length = std::max(clip.length, 0.f);
@@ -124,14 +102,14 @@ float clipTime(const AnimationClip& clip, float time, bool loop) {
     return std::clamp(time, 0.f, length);
 }
 
-void sampleClip(const AnimationClip& clip, float time, bool loop, float weight, Node& root,
-                std::vector<std::pair<std::string, Ref<Node>>>& cache, PoseMap& out) {
+void sampleClip(const AnimationClip& clip, const std::vector<int>& slots, float time, bool loop, float weight,
+                PoseSlots& pose) {
     if (weight <= 0.f) return;
     float t = clipTime(clip, time, loop);
-    for (const AnimationTrack& track : clip.tracks) {
-        Node* n = trackNode(root, track.path, cache);
-        if (!n) continue;
-        PoseAccum& acc = out[n];
+    for (size_t k = 0; k < clip.tracks.size(); ++k) {
+        if (!pose.node(slots[k])) continue;
+        const AnimationTrack& track = clip.tracks[k];
+        PoseAccum& acc = pose.layer(slots[k]);
         Vec3 v;
         Quat q;
         if (samplePart(track.keys, t, [](const Keyframe& k) { return k.position ? &*k.position : nullptr; }, mixVec, v))
@@ -140,40 +118,6 @@ void sampleClip(const AnimationClip& clip, float time, bool loop, float weight, 
             addSample(acc.rotation, acc.wRotation, q, weight);
         if (samplePart(track.keys, t, [](const Keyframe& k) { return k.scale ? &*k.scale : nullptr; }, mixVec, v))
             addSample(acc.scale, acc.wScale, v, weight);
-    }
-}
-
-// Lays a layer's pose over the pose of the layers below at `weight` (parts no lower layer set
-// blend from the node's present value).
-void mergeLayer(PoseMap& total, const PoseMap& layer, float weight) {
-    weight = clamp01(weight);
-    if (weight <= 0.f) return;
-    for (auto& [node, pose] : layer) {
-        auto it = total.find(node);
-        PoseAccum& dst = it != total.end() ? it->second : total[node];
-        if (pose.wPosition > 0.f) {
-            Vec3 base = dst.wPosition > 0.f ? dst.position : node->localPosition();
-            dst.position = glm::mix(base, pose.position, weight);
-            dst.wPosition = 1.f;
-        }
-        if (pose.wRotation > 0.f) {
-            Quat base = dst.wRotation > 0.f ? dst.rotation : node->localRotation();
-            dst.rotation = nlerp(base, pose.rotation, weight);
-            dst.wRotation = 1.f;
-        }
-        if (pose.wScale > 0.f) {
-            Vec3 base = dst.wScale > 0.f ? dst.scale : node->localScale();
-            dst.scale = glm::mix(base, pose.scale, weight);
-            dst.wScale = 1.f;
-        }
-    }
-}
-
-void writePose(const PoseMap& pose) {
-    for (auto& [node, p] : pose) {
-        if (p.wPosition > 0.f && node->localPosition() != p.position) node->setLocalPosition(p.position);
-        if (p.wRotation > 0.f && node->localRotation() != p.rotation) node->setLocalRotation(p.rotation);
-        if (p.wScale > 0.f && node->localScale() != p.scale) node->setLocalScale(p.scale);
     }
 }
 
@@ -226,6 +170,98 @@ const AnimationClip* findClipIn(const std::vector<AnimationClip>& clips, const s
 }
 
 }  // namespace
+
+// ---------------- pose slots ----------------
+
+namespace media_detail {
+
+int PoseSlots::slotOf(const std::string& path) {
+    const std::string& key = path == "." ? std::string() : path;
+    for (size_t i = 0; i < paths_.size(); ++i)
+        if (paths_[i] == key) return int(i);
+    paths_.push_back(key);
+    nodes_.emplace_back();
+    resolved_.push_back(nullptr);
+    alias_.push_back(int(alias_.size()));
+    layer_.emplace_back();
+    total_.emplace_back();
+    return int(paths_.size() - 1);
+}
+
+void PoseSlots::begin(const std::vector<AnimationClip>& clips) {
+    if (tracks_.size() < clips.size()) tracks_.resize(clips.size());
+    for (size_t c = 0; c < clips.size(); ++c) {
+        std::vector<int>& slots = tracks_[c];
+        if (slots.size() == clips[c].tracks.size()) continue;
+        slots.clear();
+        for (const AnimationTrack& track : clips[c].tracks) slots.push_back(slotOf(track.path));
+    }
+    std::fill(total_.begin(), total_.end(), PoseAccum{});
+}
+
+void PoseSlots::startLayer(Node& root) {
+    bool moved = false;
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        Node* n = &root;
+        if (!paths_[i].empty()) {
+            n = nodes_[i].get();
+            if (!n) {
+                n = root.find(paths_[i]);
+                nodes_[i] = Ref<Node>(n);
+            }
+        }
+        if (n != resolved_[i]) {
+            resolved_[i] = n;
+            moved = true;
+        }
+    }
+    if (moved)
+        for (size_t i = 0; i < paths_.size(); ++i) {
+            size_t first = 0;
+            while (resolved_[first] != resolved_[i]) ++first;
+            alias_[i] = int(first);
+        }
+    std::fill(layer_.begin(), layer_.end(), PoseAccum{});
+}
+
+void PoseSlots::mergeLayer(float weight) {
+    weight = clamp01(weight);
+    if (weight <= 0.f) return;
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        Node* node = resolved_[i];
+        if (!node || alias_[i] != int(i)) continue;
+        const PoseAccum& pose = layer_[i];
+        PoseAccum& dst = total_[i];
+        if (pose.wPosition > 0.f) {
+            Vec3 base = dst.wPosition > 0.f ? dst.position : node->localPosition();
+            dst.position = glm::mix(base, pose.position, weight);
+            dst.wPosition = 1.f;
+        }
+        if (pose.wRotation > 0.f) {
+            Quat base = dst.wRotation > 0.f ? dst.rotation : node->localRotation();
+            dst.rotation = nlerp(base, pose.rotation, weight);
+            dst.wRotation = 1.f;
+        }
+        if (pose.wScale > 0.f) {
+            Vec3 base = dst.wScale > 0.f ? dst.scale : node->localScale();
+            dst.scale = glm::mix(base, pose.scale, weight);
+            dst.wScale = 1.f;
+        }
+    }
+}
+
+void PoseSlots::write() const {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        Node* node = resolved_[i];
+        if (!node || alias_[i] != int(i)) continue;
+        const PoseAccum& p = total_[i];
+        if (p.wPosition > 0.f && node->localPosition() != p.position) node->setLocalPosition(p.position);
+        if (p.wRotation > 0.f && node->localRotation() != p.rotation) node->setLocalRotation(p.rotation);
+        if (p.wScale > 0.f && node->localScale() != p.scale) node->setLocalScale(p.scale);
+    }
+}
+
+}  // namespace media_detail
 
 // ---------------- animator ----------------
 
@@ -369,7 +405,7 @@ void Animator::step(float dt) {
     ensureRuns();
     if (dt < 0.f) dt = 0.f;
     Ref<Animator> self(this);
-    PoseMap total;
+    pose_.begin(clips_);
     for (size_t i = 0; i < layers_.size() && self; ++i) {
         int layer = int(i);
         takeTransitions(layer);
@@ -399,15 +435,16 @@ void Animator::step(float dt) {
             if (run.fade >= run.fadeLength) run.previous = Playing{};
         }
 
-        PoseMap layerPose;
+        pose_.startLayer(node());
         float w = run.previous.state >= 0 && run.fadeLength > 0.f ? clamp01(run.fade / run.fadeLength) : 1.f;
         if (run.previous.state >= 0)
             if (const AnimationClip* pc = clipOf(layer, run.previous.state))
-                sampleClip(*pc, run.previous.time, loops(layer, run.previous.state), 1.f - w, node(), nodes_, layerPose);
-        if (clip) sampleClip(*clip, run.current.time, loop, w, node(), nodes_, layerPose);
-        mergeLayer(total, layerPose, i == 0 ? 1.f : layers_[i].weight);
+                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.data())), run.previous.time,
+                           loops(layer, run.previous.state), 1.f - w, pose_);
+        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.data())), run.current.time, loop, w, pose_);
+        pose_.mergeLayer(i == 0 ? 1.f : layers_[i].weight);
     }
-    writePose(total);
+    pose_.write();
 }
 
 void Animator::onEnable() { media_detail::EnabledList<Animator>::add(this); }
@@ -537,23 +574,30 @@ void ClipPlayer::step(float dt) {
             if (run.weight == run.target) run.fadeRate = 0.f;
         }
     }
-    // Sample layer by layer, lowest first.
-    std::vector<int> layers;
-    for (auto& r : runs_)
-        if (r.playing && r.weight > 0.f) layers.push_back(r.layer);
-    std::sort(layers.begin(), layers.end());
-    layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
-    PoseMap total;
-    for (int layer : layers) {
-        PoseMap pose;
+    // Sample layer by layer, lowest first: each pass takes the lowest layer above the last.
+    pose_.begin(clips_);
+    bool any = false;
+    int layer = 0;
+    for (;;) {
+        bool found = false;
+        int next = 0;
+        for (const ClipRun& r : runs_)
+            if (r.playing && r.weight > 0.f && (!any || r.layer > layer) && (!found || r.layer < next)) {
+                next = r.layer;
+                found = true;
+            }
+        if (!found) break;
+        any = true;
+        layer = next;
+        pose_.startLayer(node());
         for (size_t i = 0; i < runs_.size(); ++i) {
             const ClipRun& r = runs_[i];
             if (r.playing && r.layer == layer)
-                sampleClip(clips_[i], r.time, clips_[i].loop, r.weight, node(), nodes_, pose);
+                sampleClip(clips_[i], pose_.tracksOf(i), r.time, clips_[i].loop, r.weight, pose_);
         }
-        mergeLayer(total, pose, 1.f);
+        pose_.mergeLayer(1.f);
     }
-    writePose(total);
+    pose_.write();
     // A non-looping clip ends after its last pose was written; faded-out clips end too.
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& r = runs_[i];

@@ -17,6 +17,51 @@
 
 namespace engine {
 
+struct AnimationClip;
+
+namespace media_detail {
+
+// A blended pose of one node: each part is a weighted average of the samples given so far.
+struct PoseAccum {
+    Vec3 position{0.f};
+    Quat rotation = kIdentityRotation;
+    Vec3 scale{1.f};
+    float wPosition = 0.f, wRotation = 0.f, wScale = 0.f;
+};
+
+// The nodes an animation component drives and the poses it blends for them, in arrays: each
+// track is bound once to a slot (one per distinct path), so a step samples without lookups and
+// without allocating.
+class PoseSlots {
+public:
+    // Binds the tracks of clips not bound yet and clears the total pose: once per step.
+    void begin(const std::vector<AnimationClip>& clips);
+    // Slot of each track of clip number `clipIndex`.
+    const std::vector<int>& tracksOf(size_t clipIndex) const { return tracks_[clipIndex]; }
+    // Before sampling a layer: finds the slots' nodes under `root` (a destroyed or missing node
+    // is looked up again) and clears the layer pose. Slots whose paths name one node share it.
+    void startLayer(Node& root);
+    // The node of a slot (nullptr when its path names nothing) and where its samples go.
+    Node* node(int slot) const { return resolved_[size_t(slot)]; }
+    PoseAccum& layer(int slot) { return layer_[size_t(alias_[size_t(slot)])]; }
+    // Lays the layer pose over the total at `weight` (parts no lower layer set blend from the
+    // node's present value).
+    void mergeLayer(float weight);
+    // Writes the parts of the total pose that differ from the nodes' present placement.
+    void write() const;
+
+private:
+    int slotOf(const std::string& path);
+    std::vector<std::string> paths_;  // "" for the animated object itself
+    std::vector<Ref<Node>> nodes_;
+    std::vector<Node*> resolved_;
+    std::vector<int> alias_;  // the first slot naming the same node
+    std::vector<PoseAccum> layer_, total_;
+    std::vector<std::vector<int>> tracks_;  // by clip index: the slot of each track
+};
+
+}  // namespace media_detail
+
 // A pose of one node at one time; parts left out are not animated by that key.
 struct Keyframe {
     float time = 0.f;
@@ -185,7 +230,7 @@ private:
 
     std::vector<LayerRun> runs_;
     std::vector<std::string> triggers_;
-    std::vector<std::pair<std::string, Ref<Node>>> nodes_;
+    media_detail::PoseSlots pose_;
 };
 
 // Plays named clips directly. Each clip plays on a layer (0 by default); playing a clip stops
@@ -240,7 +285,7 @@ private:
     bool playOnEnable_ = true;
 
     std::vector<ClipRun> runs_;
-    std::vector<std::pair<std::string, Ref<Node>>> nodes_;
+    media_detail::PoseSlots pose_;
 };
 
 }  // namespace engine

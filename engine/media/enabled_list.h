@@ -22,9 +22,14 @@ public:
     // A snapshot of the host's active and enabled ones: safe to use while they change.
     static std::vector<T*> of(const Host& host) {
         std::vector<T*> out;
+        snapshot(host, out);
+        return out;
+    }
+    // The same into `out`, which keeps its storage from one frame to the next.
+    static void snapshot(const Host& host, std::vector<T*>& out) {
+        out.clear();
         for (auto& r : items())
             if (T* c = r.get(); c && &c->host() == &host && c->isActiveAndEnabled()) out.push_back(c);
-        return out;
     }
     static T* first(const Host* host) {
         for (auto& r : items())

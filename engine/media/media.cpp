@@ -23,15 +23,18 @@ void MediaSystem::afterUpdate() {
     using media_detail::EnabledList;
     float dt = host_.time().deltaTime();
     // Snapshots: a clip event may destroy or enable other components while we go.
-    for (Animator* a : EnabledList<Animator>::of(host_)) {
+    EnabledList<Animator>::snapshot(host_, animators_);
+    for (Animator* a : animators_) {
         Ref<Animator> ref(a);
         if (ref && a->isActiveAndEnabled()) a->step(dt);
     }
-    for (ClipPlayer* p : EnabledList<ClipPlayer>::of(host_)) {
+    EnabledList<ClipPlayer>::snapshot(host_, clipPlayers_);
+    for (ClipPlayer* p : clipPlayers_) {
         Ref<ClipPlayer> ref(p);
         if (ref && p->isActiveAndEnabled()) p->step(dt);
     }
-    for (ParticleEffect* e : EnabledList<ParticleEffect>::of(host_)) {
+    EnabledList<ParticleEffect>::snapshot(host_, particleEffects_);
+    for (ParticleEffect* e : particleEffects_) {
         Ref<ParticleEffect> ref(e);
         if (ref && e->isActiveAndEnabled()) e->step(dt);
     }

@@ -24,6 +24,10 @@ public:
 
 private:
     Host& host_;
+    // This frame's snapshots of the enabled lists, kept so that a frame allocates nothing.
+    std::vector<Animator*> animators_;
+    std::vector<ClipPlayer*> clipPlayers_;
+    std::vector<ParticleEffect*> particleEffects_;
 };
 
 // Adds UiSystem, AudioSystem and MediaSystem to `host` (once per host), in that order.

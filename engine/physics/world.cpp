@@ -246,6 +246,7 @@ void World::addCollider(Collider& c) {
     s->index = colliders_.size();
     c.state_ = s;
     colliders_.push_back(s);
+    staticPlaced_.push_back(0);
     markCollider(*s);
 }
 
@@ -264,7 +265,7 @@ void World::removeCollider(Collider& c) {
     releaseShape(*s);
     if (s->dirty) eraseValue(dirtyColliders_, s);
     c.state_ = nullptr;
-    swapRemove(colliders_, s->index);
+    removeColliderSlot(s->index);
     const uint32_t slot = s->id;
     std::destroy_at(s);
     std::construct_at(s);
@@ -299,6 +300,7 @@ void World::addBody(RigidBody& rc) {
     s->index = bodies_.size();
     rc.state_ = s;
     bodies_.push_back(s);
+    idle_.push_back(0);
     BodyState& b = *s;
     markBody(b);
     writeOrderStale_ = true;
@@ -329,10 +331,22 @@ void World::removeBody(RigidBody& rc) {
     if (s->dirty) eraseValue(dirtyBodies_, s);
     rc.state_ = nullptr;
     writeOrderStale_ = true;
-    swapRemove(bodies_, s->index);
+    removeBodySlot(s->index);
     std::destroy_at(s);
     std::construct_at(s);
     freeBodies_.push_back(s);
+}
+
+void World::removeBodySlot(size_t index) {
+    idle_[index] = idle_.back();
+    idle_.pop_back();
+    swapRemove(bodies_, index);
+}
+
+void World::removeColliderSlot(size_t index) {
+    staticPlaced_[index] = staticPlaced_.back();
+    staticPlaced_.pop_back();
+    swapRemove(colliders_, index);
 }
 
 void World::bodyNeedsRebuild(RigidBody& rc) {
@@ -436,6 +450,7 @@ void World::releaseShape(ColliderState& c) {
 
 void World::takeOutStatic(ColliderState& c) {
     if (!c.actor) return;
+    staticPlaced_[c.index] = 0;
     if (c.actor->inWorld) world_->removeCollisionObject(c.actor->object);
     if (c.awakeStatic) {
         eraseValue(awakeStatics_, &c);
@@ -474,11 +489,13 @@ void World::buildStatic(ColliderState& c) {
     c.seenVersion = n.version();
     world_->addCollisionObject(&o, trigger ? kStaticTrigger : kStaticSolid, trigger ? kStaticTriggerMask : kStaticSolidMask);
     a.inWorld = true;
+    staticPlaced_[c.index] = 1;
     // Awake for one step, so that it meets bodies that are already asleep.
     wakeStatic(c);
 }
 
 void World::takeOutBody(BodyState& b) {
+    idle_[b.index] = 0;
     for (JointState* j : b.joints) {
         if (j->linked) {
             world_->removeConstraint(j->constraint.get());
@@ -637,6 +654,7 @@ void World::rebuildBody(BodyState& b) {
     b.seenVersion = node.version();
     b.lastWritten = placed;
     b.depth = depthOf(node);
+    idle_[b.index] = !b.main.inWorld && rc.isKinematic_ && !b.hasChildColliders;
     writeOrderStale_ = true;
 }
 
@@ -786,8 +804,9 @@ void World::step(float seconds) {
 }
 
 void World::syncFromNodes() {
-    for (auto& up : bodies_) {
-        BodyState& b = *up;
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+        if (idle_[i]) continue;
+        BodyState& b = *bodies_[i];
         if (!b.built || b.dirty) continue;
         btRigidBody& rb = *b.rb;
         b.wasActive = rb.isActive();
@@ -837,8 +856,9 @@ void World::syncFromNodes() {
             writeOrderStale_ = true;
         }
     }
-    for (auto& up : colliders_) {
-        ColliderState& c = *up;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        if (!staticPlaced_[i]) continue;
+        ColliderState& c = *colliders_[i];
         if (c.owner || !c.actor || c.dirty) continue;
         const Node& n = c.collider->node();
         const uint32_t version = n.version();
@@ -858,10 +878,15 @@ void World::syncFromNodes() {
 
 void World::writeBack() {
     if (writeOrderStale_) {
+        // Only bodies Bullet moves are written back: every change of that is a rebuild, which
+        // makes the order stale. Sorted in place (a stable sort would allocate).
         writeOrder_.clear();
-        for (BodyState* b : bodies_) writeOrder_.push_back(b);
-        std::stable_sort(writeOrder_.begin(), writeOrder_.end(),
-                         [](const BodyState* x, const BodyState* y) { return x->depth < y->depth; });
+        for (size_t i = 0; i < bodies_.size(); ++i)
+            if (!idle_[i] && bodies_[i]->main.inWorld && !bodies_[i]->rb->isKinematicObject())
+                writeOrder_.push_back(bodies_[i]);
+        std::sort(writeOrder_.begin(), writeOrder_.end(), [](const BodyState* x, const BodyState* y) {
+            return x->depth != y->depth ? x->depth < y->depth : x->index < y->index;
+        });
         writeOrderStale_ = false;
     }
     for (BodyState* b : writeOrder_) {

@@ -213,6 +213,8 @@ private:
     void unlinkJoint(JointState& j);
     void linkJoint(JointState& j);
     void syncFromNodes();
+    void removeBodySlot(size_t index);
+    void removeColliderSlot(size_t index);
     void writeBack();
     void collectPairs();
     void deliver();
@@ -237,6 +239,12 @@ private:
     std::vector<BodyState*> freeBodies_;
     std::vector<ColliderState*> colliders_;
     std::vector<BodyState*> bodies_;
+    // Beside colliders_ and bodies_, slot for slot, so the per-step sync passes over what it
+    // skips without touching its state: 1 for a static collider placed in Bullet's world, 1 for
+    // an idle body (kinematic, out of Bullet's world, all its colliders on its own node: nothing
+    // reads its pose until it is made again, a crowd's standing limbs).
+    std::vector<uint8_t> staticPlaced_;
+    std::vector<uint8_t> idle_;
     std::vector<std::unique_ptr<JointState>> joints_;
     std::vector<ColliderState*> dirtyColliders_;
     std::vector<BodyState*> dirtyBodies_;

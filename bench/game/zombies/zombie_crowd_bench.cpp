@@ -1,5 +1,9 @@
-// One fixed step of a crowd of 300 zombies of the project's template charging the car: their
-// chase, the physics of their bodies, and their idle limbs (kinematic and out of the simulation).
+// One fixed step of a crowd of zombies of the project's template charging the car: their chase,
+// the physics of their bodies, and their idle limbs (kinematic and out of the simulation).
+//
+// Every repetition builds a fresh crowd (untimed) and times the same window of its charge: the
+// steps after every zombie has started running and before the first one reaches the car, so each
+// repetition measures the same work. Allocations are counted over the timed steps.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,11 +15,15 @@
 #include "engine/physics/physics.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/vehicle/CarBehavior.h"
+#include "game/zombies/ZombieController.h"
 #include "game/zombies/ZombieGroupController.h"
+#include "support/allocation_counter.h"
 
 using namespace engine;
 
 namespace {
+
+constexpr int kSteadySteps = 60;
 
 struct Crowd {
     std::unique_ptr<Host> host;
@@ -28,7 +36,7 @@ struct Crowd {
         host = std::make_unique<Host>(HostOptions{"", data.string()});
         installSystems(*host);
         host->buildObjects(Json::parse(R"([
-          {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 800]}]},
+          {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 1200]}]},
           {"name": "Guidance"}, {"name": "CameraFollow"},
           {"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_OnLevelDesign": true, "_InitCar": false}]}
         ])"),
@@ -43,19 +51,37 @@ struct Crowd {
         group->_ZombiePrefab = TemplateRef("Zombies/Zombie");
         for (int i = 0; i < zombies; ++i)
             group->_ZombiePosition.push_back(Vec3(float(i % 15) * 2.5f - 17.5f, 0, float(i / 15) * 2.5f));
-        for (int i = 0; i < 60; ++i) host->runFixedSteps(1);  // created in batches, appeared
+        // Created in batches of a few per frame: enough steps for every zombie to appear.
+        for (int i = 0; i < 60 + zombies / 5; ++i) host->runFixedSteps(1);
         group->onTriggerEnter(TriggerEvent{nullptr, nullptr, carObject});
         for (int i = 0; i < 30; ++i) host->runFixedSteps(1);  // every zombie is running
+    }
+    int running() const {
+        int n = 0;
+        for (auto& z : group->ListZombieController())
+            if (z && !z->OnDead()) ++n;
+        return n;
     }
 };
 
 void BM_ZombieCrowdChargeStep(benchmark::State& state) {
-    static std::unique_ptr<Crowd> crowd;
-    if (!crowd) crowd = std::make_unique<Crowd>(int(state.range(0)));
-    for (auto _ : state) crowd->host->runFixedSteps(1);
-    state.counters["zombies"] = double(crowd->group->ListZombieController().size());
+    Crowd crowd(int(state.range(0)));
+    const int before = crowd.running();
+    const uint64_t allocations = allocationCount();
+    for (auto _ : state) crowd.host->runFixedSteps(1);
+    const uint64_t made = allocationCount() - allocations;
+    state.counters["zombies"] = double(before);
+    state.counters["running_after"] = double(crowd.running());
+    state.counters["allocations_per_step"] = double(made) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * before);  // zombie steps per second
 }
 
 }  // namespace
 
-BENCHMARK(BM_ZombieCrowdChargeStep)->Arg(300)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZombieCrowdChargeStep)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(kSteadySteps)
+    ->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,66 @@
+// A stretch of autoplay through the headless game as the app runs it (seed 3, fresh saved
+// progress): fixed steps per second of wall time, and heap allocations per fixed step, over the
+// whole run and over its steady frames (in the play scene, cloning and destroying nothing: no
+// level change, no ragdoll with its coin, no projectile fired or landing).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "apps/gatecrash/game_app.h"
+#include "engine/log/log.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+void BM_AutoplayRun(benchmark::State& state) {
+    engine::log::setQuiet(true);
+    const double seconds = double(state.range(0));
+    double steps = 0, steadySteps = 0, allocations = 0, steadyAllocations = 0, frames = 0, quietFrames = 0;
+    std::unique_ptr<GameApp> app;  // outlives the timed loop, so its teardown is not timed
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-autoplay";
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(data);
+        AppOptions options;
+        options.headless = options.autoplay = true;
+        options.seed = 3;
+        options.seconds = seconds;
+        options.dataDir = data.string();
+        app = std::make_unique<GameApp>(options);
+        std::string error;
+        if (!app->init(error)) return state.SkipWithError(error.c_str());
+        engine::Host& host = app->host();
+        const float frameTime = app->headlessFrameTime();
+        state.ResumeTiming();
+        bool more = true;
+        while (more) {
+            const double fixedBefore = host.time().fixedTime();
+            const size_t objectsBefore = host.objectCount();
+            const uint64_t allocationsBefore = allocationCount();
+            more = app->runOneFrame(frameTime, nullptr);
+            const double made = double(allocationCount() - allocationsBefore);
+            const double ran = (host.time().fixedTime() - fixedBefore) / double(host.time().fixedDeltaTime());
+            const double frameSteps = double(int(ran + 0.5));
+            steps += frameSteps;
+            allocations += made;
+            frames += 1;
+            quietFrames += made == 0 ? 1 : 0;
+            if (host.activeScene().name() == "2.GamePlayScene" && host.objectCount() == objectsBefore) {
+                steadySteps += frameSteps;
+                steadyAllocations += made;
+            }
+        }
+    }
+    state.counters["steps_per_second"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);
+    state.counters["allocations_per_step"] = steps > 0 ? allocations / steps : 0;
+    state.counters["steady_allocations_per_step"] = steadySteps > 0 ? steadyAllocations / steadySteps : 0;
+    state.counters["steady_share"] = steps > 0 ? steadySteps / steps : 0;
+    state.counters["frames_without_allocation"] = frames > 0 ? quietFrames / frames : 0;
+}
+
+}  // namespace
+
+// One minute of play, and the two minutes of the project's reference trace.
+BENCHMARK(BM_AutoplayRun)->Arg(60)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
