@@ -215,7 +215,7 @@ bool Component::schedule(std::string_view operation, float delay) {
         return false;
     }
     if (destroyed_) return false;
-    host().scheduledCalls().add(handle_, op, host().time().time() + double(delay));
+    host().scheduledCalls().add(handle_, op, host().time().dueAfter(delay));
     return true;
 }
 
