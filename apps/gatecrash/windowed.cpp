@@ -69,7 +69,7 @@ int runWindowed(GameApp& app) {
             float dt = screenshot ? app.headlessFrameTime() : (in.paused ? 0.f : real);
             audio.setPaused(in.paused);
             audio.setMuted(in.muted);
-            if (in.fullscreenToggled) window.setFullscreen(!window.isFullscreen());
+            // F11 and Alt+Enter: the window has switched already (one place handles the key).
             engine::PointerState p = in.pointer;
             p.screenWidth = window.pixelWidth();
             p.screenHeight = window.pixelHeight();
