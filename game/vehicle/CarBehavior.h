@@ -86,6 +86,9 @@ public:
     float Hp() const { return _Hp; }
     int CurrentLevel() const { return _CurrentLevel; }
     bool OnSlowZone() const { return _OnSlowZone; }
+    // The run is over for this car (won or lost): the game stops it, and touch no longer
+    // releases it.
+    bool RunOver() const { return _OnDead || _ReleaseCamera; }
 
     // Binds the car to the level's guidance nodes right after it is cloned; equipmentsInfo may
     // be null (all flags clear). SetLookPoint jumps the camera's look point to the car and lets

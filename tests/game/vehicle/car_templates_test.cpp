@@ -152,3 +152,34 @@ TEST(CarTemplates, FullExperienceBarsClimbThroughTheThreeCars) {
     EXPECT_EQ(d.director->MainCar(), car);
     EXPECT_EQ(car->CurrentLevel(), 2);
 }
+
+// Each car model reaches the final gate at full speed, runs on for the 4.5 s of the win and
+// stops with its nose still on the end block's road.
+TEST(CarTemplates, EveryCarStopsOnTheRoadAfterTheWin) {
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(kCars[level]);
+        ContentDirector d;
+        engine::SceneObject* end = d.g.host.instantiate("Blocks/EndBlock", engine::Vec3(0), engine::kIdentityRotation);
+        ASSERT_NE(end, nullptr);
+        engine::Node* roadEnd = end->node().find("EndPoint");
+        ASSERT_NE(roadEnd, nullptr);
+        d.director->DoUpgrade(level);
+        CarBehavior* car = d.director->MainCar();
+        ASSERT_NE(car, nullptr);
+        const float start = -60.f;
+        car->node().setPosition(engine::Vec3(0, 0, start));
+        d.g.host.find("Guidance")->node().setPosition(engine::Vec3(0, 0, start));
+        car->_FowardSpeedRate = 1.f;  // arriving at full speed, as from the road before
+        car->_ForceStop = false;
+        int steps = 0;
+        while (!car->_ForceStop && steps < 50 * 20) {
+            d.g.host.runFixedSteps(1);
+            ++steps;
+        }
+        ASSERT_TRUE(car->_ForceStop) << "the win stops the car";
+        const float halfLength = car->_EquipmentLv0->object().getComponent<engine::BoxCollider>()->size().z * 0.5f;
+        const float nose = car->node().position().z + halfLength;
+        EXPECT_GT(nose, 150.f) << "it drove through the gate";
+        EXPECT_LT(nose, roadEnd->position().z) << "the nose is still on the road";
+    }
+}
