@@ -225,6 +225,11 @@ bool Component::isScheduled(std::string_view operation) const {
     return host().scheduledCalls().pending(handle_, operation);
 }
 
+double Component::scheduledIn(std::string_view operation) const {
+    const double due = host().scheduledCalls().due(handle_, operation);
+    return due < 0.0 ? -1.0 : std::max(0.0, due - host().time().time());
+}
+
 void Component::cancelAllScheduled() { host().scheduledCalls().cancelAll(handle_); }
 
 RoutineHandle Component::startRoutine(Routine routine) {
