@@ -70,7 +70,7 @@ int runWindowed(GameApp& app) {
             const auto* sounds = app.host().system<engine::AudioSystem>();
             audio.setPaused(in.paused || (sounds && sounds->paused()));
             audio.setMuted(in.muted);
-            if (in.fullscreenToggled) window.setFullscreen(!window.isFullscreen());
+            // F11 and Alt+Enter: the window has switched already (one place handles the key).
             engine::PointerState p = in.pointer;
             p.screenWidth = window.pixelWidth();
             p.screenHeight = window.pixelHeight();

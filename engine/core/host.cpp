@@ -306,7 +306,7 @@ void Host::listRun(ComponentList& list, int Component::*index, F&& f) {
 
 void Host::destroy(SceneObject* object, float delay) {
     if (!object || object->destroyed_) return;
-    if (delay > 0.f) delayedDestroy_.push_back({Ref<SceneObject>(object), time_.time() + double(delay)});
+    if (delay > 0.f) delayedDestroy_.push_back({Ref<SceneObject>(object), time_.dueAfter(delay)});
     else pendingDestroy_.push_back(Ref<SceneObject>(object));
 }
 
@@ -543,11 +543,12 @@ void Host::runFrame(float realSeconds) {
     processSceneLoad();
     flushStarts();
 
-    time_.accumulator_ += double(dt);
-    const double step = double(time_.fixedDeltaTime_);
-    while (time_.accumulator_ >= step) {
-        time_.accumulator_ -= step;
-        time_.fixedTime_ += step;
+    const int64_t frameTicks = Time::ticks(dt);
+    time_.accumulatorTicks_ += frameTicks;
+    const int64_t step = std::max<int64_t>(1, Time::ticks(time_.fixedDeltaTime_));
+    while (time_.accumulatorTicks_ >= step) {
+        time_.accumulatorTicks_ -= step;
+        time_.fixedTicks_ += step;
         time_.inFixedStep_ = true;
         flushStarts();
         listRun(fixedList_, &Component::fixedIndex_, [](Component& c) { c.fixedUpdate(); });
@@ -555,12 +556,12 @@ void Host::runFrame(float realSeconds) {
         routines_.resumeFixedStep();
         time_.inFixedStep_ = false;
     }
-    time_.time_ += double(dt);
+    time_.timeTicks_ += frameTicks;
 
     flushStarts();
     for (auto& s : systems_) s.second->beforeUpdate();
     listRun(updateList_, &Component::updateIndex_, [](Component& c) { c.update(); });
-    scheduled_.runDue(time_.time_);
+    scheduled_.runDue(time_.time());
     routines_.resumeFrame();
     for (auto& s : systems_) s.second->afterUpdate();
     flushStarts();
@@ -576,7 +577,7 @@ void Host::runFixedSteps(int count) {
 
 void Host::endOfFrame() {
     if (!delayedDestroy_.empty()) {
-        double now = time_.time_;
+        double now = time_.time();
         std::vector<Ref<SceneObject>> due;
         std::erase_if(delayedDestroy_, [&](const DelayedDestroy& d) {
             if (!d.object) return true;

@@ -215,7 +215,7 @@ bool Component::schedule(std::string_view operation, float delay) {
         return false;
     }
     if (destroyed_) return false;
-    host().scheduledCalls().add(handle_, op, host().time().time() + double(delay));
+    host().scheduledCalls().add(handle_, op, host().time().dueAfter(delay));
     return true;
 }
 
@@ -223,6 +223,11 @@ void Component::cancelScheduled(std::string_view operation) { host().scheduledCa
 
 bool Component::isScheduled(std::string_view operation) const {
     return host().scheduledCalls().pending(handle_, operation);
+}
+
+double Component::scheduledIn(std::string_view operation) const {
+    const double due = host().scheduledCalls().due(handle_, operation);
+    return due < 0.0 ? -1.0 : std::max(0.0, due - host().time().time());
 }
 
 void Component::cancelAllScheduled() { host().scheduledCalls().cancelAll(handle_); }

@@ -119,6 +119,8 @@ public:
     // Cancels every pending call of that operation on this component.
     void cancelScheduled(std::string_view operation);
     bool isScheduled(std::string_view operation) const;
+    // Game seconds until the earliest pending call of that operation, or a negative value.
+    double scheduledIn(std::string_view operation) const;
     void cancelAllScheduled();
 
     // Starts a routine owned by this component: its first step runs at once, up to its first

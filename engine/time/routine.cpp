@@ -61,7 +61,7 @@ void detail::suspendRoutine(Routine::promise_type& p, WaitKind kind, double seco
     RoutineHandle self{p.slot, s.generation};
     switch (kind) {
         case WaitKind::Seconds:
-            s.wakeTime = sch.clock_.time() + seconds;
+            s.wakeTime = sch.clock_.dueAfter(seconds);
             sch.timeWaiters_.push_back(self);
             break;
         case WaitKind::Frame: sch.frameWaiters_.push_back(self); break;

@@ -27,6 +27,13 @@ bool ScheduledCalls::pending(Handle component, std::string_view op) const {
                        [&](const Call& c) { return c.component == component && c.op->name == op; });
 }
 
+double ScheduledCalls::due(Handle component, std::string_view op) const {
+    double best = -1.0;
+    for (const Call& c : calls_)
+        if (c.component == component && c.op->name == op && (best < 0.0 || c.due < best)) best = c.due;
+    return best;
+}
+
 void ScheduledCalls::runDue(double now) {
     if (calls_.empty()) return;
     running_.clear();

@@ -15,6 +15,8 @@ public:
     void cancel(Handle component, std::string_view op);
     void cancelAll(Handle component);
     bool pending(Handle component, std::string_view op) const;
+    // The due time of the earliest pending call of `op` on `component`, or a negative value.
+    double due(Handle component, std::string_view op) const;
     // Runs every call due at `now`, earliest first (ties in the order they were made). Calls made
     // while running wait for the next time this runs, even with no delay. Calls whose component is
     // gone are dropped.

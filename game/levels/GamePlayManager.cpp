@@ -360,14 +360,18 @@ void GamePlayManager::DoUpgrade(int lv) {
     engine::Vec3 position(0.f);
     engine::Quat rotation = engine::kIdentityRotation;
     EquipmentsInfo equipment;
+    std::vector<CarBehavior::RunningEquipment> running;
     float hp = Constant::_DefaultStartHP;
+    float frameCap = -1.f;
     bool firstPlacement = true;
     if (CarBehavior* old = _MainCar.get()) {
         if (lv != 0) {
             position = old->node().position();
             rotation = old->node().rotation();
             equipment = old->_EquipmentsInfo;
+            running = old->RunningEquipmentList();
             hp = old->_Hp;
+            frameCap = old->_FrameCapOutsideWarning;
         }
         host().destroy(&old->object());
         firstPlacement = false;
@@ -378,6 +382,9 @@ void GamePlayManager::DoUpgrade(int lv) {
     _MainCar = engine::Ref<CarBehavior>(car);
     car->SetGuildance(_MovementGuildance.get(), _CameraGuildance.get(), &equipment, firstPlacement);
     car->SetHp(hp, float(lv) * Constant::_DefaultBonusHp);
+    // Equipment runs on with the time it had left, and a warning zone's frame cap still ends.
+    car->ResumeEquipment(running);
+    car->_FrameCapOutsideWarning = frameCap;
     if (lv >= 1) car->ShowLevelUpFx();
     if (!firstPlacement) car->_ForceStop = false;
     if (firstPlacement) {

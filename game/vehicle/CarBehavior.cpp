@@ -17,6 +17,7 @@
 #include "game/ui/UIWarning.h"
 #include "game/vehicle/CameraManager.h"
 #include "game/vehicle/ControllerManager.h"
+#include "game/weapons/DroneController.h"
 #include "game/zombies/ZombieController.h"
 
 using Korvath::Vehicle::Utils::ObjectType;
@@ -131,8 +132,9 @@ void CarBehavior::SetGuildance(engine::Node* MovementGuildance, engine::Node* Ca
 }
 
 void CarBehavior::SetHp(float hp, float Bonus) {
-    _Hp = hp + Bonus;
     _BonusHp += Bonus;
+    // Hit points carried into a new model already hold the old bonus: never above the maximum.
+    _Hp = std::min(hp + Bonus, Constant::_DefaultStartHP + _BonusHp);
     Report();
 }
 
@@ -230,6 +232,7 @@ void CarBehavior::onTriggerEnter(const engine::TriggerEvent& e) {
         engine::log::info("OnTriggerEnter SlowZone" + parentName(*other) +
                           " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
     } else if (tag == "WarningZone") {
+        if (_FrameCapOutsideWarning < 0.f) _FrameCapOutsideWarning = host().time().maximumDeltaTime();
         host().time().setMaximumDeltaTime(0.04f);
         if (SoundManager* sound = soundManager()) sound->PlayZombieZoneSound();
         GamePlayManager* gm = GamePlayManager::_Instance.get();
@@ -258,7 +261,10 @@ void CarBehavior::onTriggerExit(const engine::TriggerEvent& e) {
         engine::log::info("OnTriggerExit SlowZone" + parentName(*other) +
                           " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
     } else if (tag == "WarningZone") {
-        host().time().setMaximumDeltaTime(0.016f);
+        // Back to the cap the game ran with: a fixed 0.016 s would run every frame under
+        // 62 fps in slow motion for the rest of the level.
+        if (_FrameCapOutsideWarning >= 0.f) host().time().setMaximumDeltaTime(_FrameCapOutsideWarning);
+        _FrameCapOutsideWarning = -1.f;
     }
 }
 
@@ -320,10 +326,13 @@ void CarBehavior::GateComplete(ObjectType type, float value) {
 void CarBehavior::MakeUpgade() {
     // The director may destroy this car and clone the next model in its place; this car still
     // finishes the step and its report stands until the new car reports again.
-    if (GamePlayManager* gm = GamePlayManager::_Instance.get()) gm->DoUpgrade(_NextLevel);
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    if (gm) gm->DoUpgrade(_NextLevel);
     _Hp += Constant::_DefaultBonusHp;
     _BonusHp += Constant::_DefaultBonusHp;
     Report();
+    // Replaced: the HUD shows the new car, not this outgoing one's sums.
+    if (CarBehavior* next = gm ? gm->MainCar() : nullptr; next && next != this) next->Report();
 }
 
 // ---------------- equipment ----------------
@@ -381,6 +390,58 @@ void CarBehavior::UnlockEquipment(ObjectType type, float ActivatedTime) {
             return;
     }
     ShowLevelUpFx();
+}
+
+std::vector<CarBehavior::RunningEquipment> CarBehavior::RunningEquipmentList() const {
+    std::vector<RunningEquipment> out;
+    auto add = [&](bool flag, ObjectType type, const engine::Ref<CarEquipmentRoot>& slot) {
+        if (flag && slot && slot->OnApply()) out.push_back({type, slot->RemainingTime()});
+    };
+    add(_EquipmentsInfo._HeadAmour, ObjectType::HeadAmour, _EquipmentLv1);
+    add(_EquipmentsInfo._HeadFrontSaw, ObjectType::FrontSaw, _EquipmentLv1_FrontSaw);
+    add(_EquipmentsInfo._Saw, ObjectType::Saw, _EquipmentLv2Left ? _EquipmentLv2Left : _EquipmentLv2Right);
+    add(_EquipmentsInfo._Grenate, ObjectType::GrenateLauncher, _EquipmentLv3);
+    if (_EquipmentsInfo._CombatDrone) out.push_back({ObjectType::CombatDrone, 0.f});
+    return out;
+}
+
+void CarBehavior::ResumeEquipment(const std::vector<RunningEquipment>& running) {
+    for (const RunningEquipment& r : running) {
+        switch (r.type) {
+            case ObjectType::HeadAmour:
+                _EquipmentsInfo._HeadAmour = true;
+                UnlockEquipment(r.type, 10.f);
+                if (_EquipmentLv1) _EquipmentLv1->RunFor(r.remaining);
+                break;
+            case ObjectType::FrontSaw:
+                _EquipmentsInfo._HeadFrontSaw = true;
+                UnlockEquipment(r.type, 10.f);
+                if (_EquipmentLv1_FrontSaw) _EquipmentLv1_FrontSaw->RunFor(r.remaining);
+                break;
+            case ObjectType::Saw:
+                _EquipmentsInfo._Saw = true;
+                UnlockEquipment(r.type, 10.f);
+                if (_EquipmentLv2Left) _EquipmentLv2Left->RunFor(r.remaining);
+                if (_EquipmentLv2Right) _EquipmentLv2Right->RunFor(r.remaining);
+                break;
+            case ObjectType::GrenateLauncher:
+                _EquipmentsInfo._Grenate = true;
+                UnlockEquipment(r.type, 10.f);
+                if (_EquipmentLv3) _EquipmentLv3->RunFor(r.remaining);
+                break;
+            case ObjectType::CombatDrone: {
+                // The drone flies on with its own time; its end now clears this car's flag.
+                GamePlayManager* gm = GamePlayManager::_Instance.get();
+                DroneController* drone = gm ? gm->_CurrentDrone.get() : nullptr;
+                if (!drone || !drone->_OnActivate) break;
+                _EquipmentsInfo._CombatDrone = true;
+                drone->_DeactivateCallBack = Callback::to(this, &CarBehavior::DeactivateDrone);
+                break;
+            }
+            default:
+                break;
+        }
+    }
 }
 
 void CarBehavior::LockEquipment() {

@@ -1,6 +1,8 @@
 #pragma once
 // The player's car: drives forward by itself, slides sideways at the steering rate, drags the
 // camera anchors along, applies what gates carry, takes zombie damage and declares defeat.
+#include <vector>
+
 #include "engine/core/fields.h"
 #include "game/foundation/utils.h"
 #include "game/vehicle/CarEquipmentRoot.h"
@@ -77,6 +79,9 @@ public:
     engine::Ref<engine::SceneObject> _LatestSlowZone;
     bool _OnDead = false;
     bool _OnSlowZone = false;
+    // The frame-time cap in force before the car entered a warning zone, restored on leaving
+    // it; negative outside zones. Carried over to a replacement car.
+    float _FrameCapOutsideWarning = -1.f;
 
     static void describe(engine::TypeBuilder<Self>& t);
 
@@ -86,6 +91,9 @@ public:
     float Hp() const { return _Hp; }
     int CurrentLevel() const { return _CurrentLevel; }
     bool OnSlowZone() const { return _OnSlowZone; }
+    // The run is over for this car (won or lost): the game stops it, and touch no longer
+    // releases it.
+    bool RunOver() const { return _OnDead || _ReleaseCamera; }
 
     // Binds the car to the level's guidance nodes right after it is cloned; equipmentsInfo may
     // be null (all flags clear). SetLookPoint jumps the camera's look point to the car and lets
@@ -93,7 +101,8 @@ public:
     // Switches every slot off and clears _OnDead.
     void SetGuildance(engine::Node* MovementGuildance, engine::Node* CameraGuildance,
                       const EquipmentsInfo* equipmentsInfo, bool SetLookPoint);
-    // _Hp <- hp + Bonus, _BonusHp grows by Bonus; then the car reports.
+    // _BonusHp grows by Bonus, _Hp <- hp + Bonus but at most the new maximum; then the car
+    // reports.
     void SetHp(float hp, float Bonus);
     // Clear _ForceStop.
     void StartMoving();
@@ -124,6 +133,16 @@ public:
     // A zombie touched the car's collider on `collider`; charges the damage and returns the node
     // the zombie is thrown from, or null (not thrown; also when the car is dead).
     engine::Node* GetCollider(engine::SceneObject* collider, ZombieController* zombie);
+    // Equipment running now with the seconds it has left (the drone with 0: it keeps its own
+    // time), for the replacement car of an upgrade.
+    struct RunningEquipment {
+        ObjectType type;
+        float remaining;
+    };
+    std::vector<RunningEquipment> RunningEquipmentList() const;
+    // Switches that equipment on again, each for the seconds it had left, so that flags and
+    // slots agree; a running drone reports its end to this car from now on.
+    void ResumeEquipment(const std::vector<RunningEquipment>& running);
     // End-of-activation callbacks, one flag each.
     void DeactivateLv1();
     void DeactivateLv2();

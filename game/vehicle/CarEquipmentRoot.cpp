@@ -1,5 +1,7 @@
 #include "game/vehicle/CarEquipmentRoot.h"
 
+#include <algorithm>
+
 #include "engine/media/audio.h"
 
 void CarEquipmentRoot::describe(engine::TypeBuilder<Self>& t) {
@@ -38,6 +40,17 @@ void CarEquipmentRoot::Deactivated() {
 void CarEquipmentRoot::TimerDeactivate() {
     cancelScheduled("Deactivated");
     schedule("Deactivated", _ActivateTime);
+}
+
+float CarEquipmentRoot::RemainingTime() const {
+    if (!_OnApply) return 0.f;
+    return float(std::max(0.0, scheduledIn("Deactivated")));
+}
+
+void CarEquipmentRoot::RunFor(float seconds) {
+    if (!_OnApply) return;
+    _ActivateTime = seconds;
+    TimerDeactivate();
 }
 
 void CarEquipmentRoot::onEnable() {

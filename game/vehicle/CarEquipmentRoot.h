@@ -36,6 +36,11 @@ public:
     void Deactivated();
     // Cancels any pending "Deactivated" of this slot and schedules it after _ActivateTime.
     void TimerDeactivate();
+    // Seconds until the timer switches the applied equipment off; 0 when it is not applied.
+    float RemainingTime() const;
+    // Re-arms the timer of applied equipment to end `seconds` from now (a replacement car
+    // taking over equipment that was running on the old one).
+    void RunFor(float seconds);
 
 protected:
     void onEnable() override;

@@ -31,7 +31,9 @@ void ControllerManager::update() {
     if (pointer.held) {
         if (allow && _WaitingFirstContact) {
             _WaitingFirstContact = false;
-            if (CarBehavior* car = gm->MainCar()) car->_ForceStop = false;
+            // A car the game stopped at the end of a run stays stopped, finger or not.
+            CarBehavior* car = gm->MainCar();
+            if (car && !car->RunOver()) car->_ForceStop = false;
         }
         const int half = int(pointer.screenWidth) / 2;
         // A zero-width screen (no window yet) cannot steer.

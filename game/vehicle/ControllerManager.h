@@ -25,7 +25,7 @@ public:
 
     // Every frame: nothing while the director does not allow contact (a release then goes
     // unseen and the rate keeps its value); otherwise a held pointer clears the main car's
-    // _ForceStop, sets the rate from its x and moves the guidance by 60 x rate x frame time
+    // _ForceStop (unless its run is over: won or lost), sets the rate from its x and moves the guidance by 60 x rate x frame time
     // within [-10, 10]; a release sets the rate to 0.
     void update() override;
 

@@ -47,6 +47,10 @@ public:
         resumedAt = host().time().time();
         steps.push_back("after wait");
     }
+    Routine markAfter(float seconds, double* at) {
+        co_await WaitSeconds{seconds};
+        *at = host().time().time();
+    }
     Routine countFixedSteps(int* counter) {
         NextFixedStep token;
         for (;;) {
@@ -193,6 +197,37 @@ TEST_F(LifecycleTest, AScheduledCallRunsOnceIsCancelledByNameAndDiesWithItsCompo
     t.host.runFixedSteps(10);
     EXPECT_TRUE(g_events.empty());
     EXPECT_EQ(t.host.scheduledCalls().size(), 0u);
+}
+
+TEST_F(LifecycleTest, TimedWorkLandsInTheFrameItIsDueWithFramesOfTwoHundredths) {
+    // 125 frames of 0.02 s are 2.5 s exactly; float sums fall short and ran these a frame late.
+    struct Case {
+        float delay;
+        int frame;
+    } cases[] = {{2.5f, 125}, {0.1f, 5}, {0.9f, 45}, {4.5f, 225}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay));
+        testing_support::TestHost h;
+        SceneObject* o = h.host.createObject("A");
+        auto* p = o->addComponent<Probe>();
+        SceneObject* doomed = h.host.createObject("Doomed");
+        auto* r = h.host.createObject("R")->addComponent<RoutineUser>();
+        h.host.runFrame(0.f);
+        g_events.clear();
+        ASSERT_TRUE(p->schedule("Ping", c.delay));
+        h.host.destroy(doomed, c.delay);
+        double resumedAt = -1;
+        r->startRoutine(r->markAfter(c.delay, &resumedAt));
+        Ref<SceneObject> watch(doomed);
+        for (int f = 1; f < c.frame; ++f) h.host.runFrame(0.02f);
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "p:Ping"), 0);
+        EXPECT_TRUE(watch);
+        EXPECT_LT(resumedAt, 0.0);
+        h.host.runFrame(0.02f);
+        EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "p:Ping"), 1);
+        EXPECT_FALSE(watch);
+        EXPECT_DOUBLE_EQ(resumedAt, double(c.frame) * 0.02);
+    }
 }
 
 TEST_F(LifecycleTest, SchedulingAnUndeclaredNameIsAnError) {

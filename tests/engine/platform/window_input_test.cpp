@@ -138,6 +138,41 @@ TEST_F(WindowInputTest, EscapePausesAndQuitStopsThePump) {
   EXPECT_TRUE(sawQuit);
 }
 
+TEST_F(WindowInputTest, EachFullscreenKeyPressTogglesOnce) {
+  struct Press {
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    Uint16 mod;
+  } presses[] = {{SDL_SCANCODE_F11, SDLK_F11, 0}, {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(SDL_GetKeyName(p.sym));
+    for (bool expect : {true, false}) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = SDL_GetWindowID(window_.sdlWindow());
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.scancode = p.scancode;
+      e.key.keysym.sym = p.sym;
+      e.key.keysym.mod = p.mod;
+      push(e);
+      int frames = 0;
+      window_.pumpOneFrame([&](const InputFrame& f) {
+        ++frames;
+        EXPECT_TRUE(f.fullscreenToggled) << "the frame is told, for a menu to show it";
+      });
+      EXPECT_EQ(frames, 1);
+      EXPECT_EQ(window_.isFullscreen(), expect);
+      InputFrame after = poll();
+      EXPECT_FALSE(after.fullscreenToggled) << "one press, one toggle";
+      EXPECT_EQ(window_.isFullscreen(), expect);
+    }
+  }
+  // Plain Return is no fullscreen key.
+  pushKey(true, SDL_SCANCODE_RETURN, SDLK_RETURN);
+  EXPECT_FALSE(poll().fullscreenToggled);
+  EXPECT_FALSE(window_.isFullscreen());
+}
+
 TEST_F(WindowInputTest, ClosedWindowReportsNothing) {
   window_.close();
   window_.close();

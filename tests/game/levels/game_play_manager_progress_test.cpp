@@ -55,6 +55,12 @@ TEST_F(DirectorTest, UpgradeToLevelOneCarriesTheCarOver) {
     old->_EquipmentsInfo._Saw = true;
     const engine::Quat turn = engine::angleAxis(12.f, {0, 1, 0});
     old->node().setPositionAndRotation({3, 0, 250}, turn);
+    engine::SceneObject* zone = g.host.createObject("Zone");
+    zone->setTag("WarningZone");
+    engine::TriggerEvent inZone;
+    inZone.otherObject = zone;
+    const float cap = g.host.time().maximumDeltaTime();
+    old->onTriggerEnter(inZone);
     gm->DoUpgrade(1);
     CarBehavior* car = gm->MainCar();
     ASSERT_NE(car, old);
@@ -67,6 +73,8 @@ TEST_F(DirectorTest, UpgradeToLevelOneCarriesTheCarOver) {
     EXPECT_TRUE(car->_LevelUpFx->isPlaying());
     EXPECT_FALSE(car->_ForceStop);
     EXPECT_EQ(car->_Guildance.get(), &g.host.find("MoveGuide")->node());
+    car->onTriggerExit(inZone);
+    EXPECT_FLOAT_EQ(g.host.time().maximumDeltaTime(), cap) << "the new car leaves the zone the old one entered";
     g.host.runFixedSteps(1);
     EXPECT_EQ(countObjects("Car1"), 0);
     EXPECT_EQ(countObjects("Car2"), 1);

@@ -86,9 +86,9 @@ TEST_F(DirectorTest, WithoutInitCarNoBackgroundNoCarAndTouchKeepsItsValue) {
 // The first placement happens two 0.1 s waits after the route, then the overlay fades out and touch opens.
 TEST_F(DirectorTest, FirstPlacementStandsAtTheOriginAndAllowsTouchAfterTheFade) {
     build();
-    run(0.18f);
+    run(0.16f);
     EXPECT_EQ(gm->MainCar(), nullptr);
-    run(0.06f);
+    run(0.02f);  // 0.2 s after the route began
     CarBehavior* car = gm->MainCar();
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->node().position(), engine::Vec3(0.f));

@@ -227,7 +227,26 @@ TEST(CarZones, AWarningZoneCapsTheFrameTimeSoundsAndOpensTheWarning) {
     r.host.runFixedSteps(12);
     EXPECT_FLOAT_EQ(warning.localScale().y, 1.f);
     r.exit(zone);
-    EXPECT_FLOAT_EQ(r.host.time().maximumDeltaTime(), 0.016f);
+    EXPECT_FLOAT_EQ(r.host.time().maximumDeltaTime(), 0.3333333f) << "the cap from before the zone";
+}
+
+// Leaving a warning zone puts back the cap that was in force on entering (a fixed 0.016 s ran
+// every frame under 62 fps in slow motion); with overlapping zones, the cap from before the first.
+TEST(CarZones, LeavingAWarningZoneRestoresTheFrameCapOfBefore) {
+    CarRig r;
+    r.host.time().setMaximumDeltaTime(0.1f);
+    auto* first = r.zone("WarningZone", "First");
+    auto* second = r.zone("WarningZone", "Second");
+    r.enter(first);
+    r.enter(second);
+    EXPECT_FLOAT_EQ(r.host.time().maximumDeltaTime(), 0.04f);
+    r.exit(first);
+    r.exit(second);
+    EXPECT_FLOAT_EQ(r.host.time().maximumDeltaTime(), 0.1f);
+    // One game second at 30 fps takes one real second again.
+    const double t = r.host.time().time();
+    for (int i = 0; i < 30; ++i) r.host.runFrame(1.f / 30.f);
+    EXPECT_NEAR(r.host.time().time() - t, 1.0, 1e-3);
 }
 
 TEST(CarZones, OtherTagsAreIgnored) {

@@ -100,15 +100,17 @@ struct ContentDirector {
           {"name": "Guidance"}, {"name": "CameraFollow"},
           {"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_OnLevelDesign": true,
             "_InitCar": false, "_MovementGuildance": "Guidance", "_CameraGuildance": "CameraFollow",
-            "_Car1": "Cars/Car1", "_Car2": "Cars/Car2", "_Car3": "Cars/Car3"}]}])");
+            "_Car1": "Cars/Car1", "_Car2": "Cars/Car2", "_Car3": "Cars/Car3",
+            "_CombatDronePrefab": "Weapons/CombatDrone"}]}])");
         director = GamePlayManager::_Instance.get();
         g.host.runFixedSteps(1);
     }
-    void passGear(float value) {
+    void passGear(float value) { pass(ObjectType::Gear, value); }
+    void pass(ObjectType type, float value) {
         engine::SceneObject* gate = g.host.createObject("Gate");
         gate->setTag("Gate");
         auto* gc = gate->addComponent<GateController>();
-        gc->_ObjectType = ObjectType::Gear;
+        gc->_ObjectType = type;
         gc->_Value = value;
         engine::TriggerEvent e;
         e.otherObject = gate;
@@ -151,4 +153,81 @@ TEST(CarTemplates, FullExperienceBarsClimbThroughTheThreeCars) {
     d.passGear(100);  // the top car stays and grows
     EXPECT_EQ(d.director->MainCar(), car);
     EXPECT_EQ(car->CurrentLevel(), 2);
+}
+
+// Each car model reaches the final gate at full speed, runs on for the 4.5 s of the win and
+// stops with its nose still on the end block's road.
+TEST(CarTemplates, EveryCarStopsOnTheRoadAfterTheWin) {
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(kCars[level]);
+        ContentDirector d;
+        engine::SceneObject* end = d.g.host.instantiate("Blocks/EndBlock", engine::Vec3(0), engine::kIdentityRotation);
+        ASSERT_NE(end, nullptr);
+        engine::Node* roadEnd = end->node().find("EndPoint");
+        ASSERT_NE(roadEnd, nullptr);
+        d.director->DoUpgrade(level);
+        CarBehavior* car = d.director->MainCar();
+        ASSERT_NE(car, nullptr);
+        const float start = -60.f;
+        car->node().setPosition(engine::Vec3(0, 0, start));
+        d.g.host.find("Guidance")->node().setPosition(engine::Vec3(0, 0, start));
+        car->_FowardSpeedRate = 1.f;  // arriving at full speed, as from the road before
+        car->_ForceStop = false;
+        int steps = 0;
+        while (!car->_ForceStop && steps < 50 * 20) {
+            d.g.host.runFixedSteps(1);
+            ++steps;
+        }
+        ASSERT_TRUE(car->_ForceStop) << "the win stops the car";
+        const float halfLength = car->_EquipmentLv0->object().getComponent<engine::BoxCollider>()->size().z * 0.5f;
+        const float nose = car->node().position().z + halfLength;
+        EXPECT_GT(nose, 150.f) << "it drove through the gate";
+        EXPECT_LT(nose, roadEnd->position().z) << "the nose is still on the road";
+    }
+}
+
+// Equipment running when the car changes model runs on for the time it had left, on the new
+// car's slots, and its end clears the new car's flags; hit points stay within the new maximum.
+TEST(CarTemplates, AnUpgradeCarriesRunningEquipmentWithItsTimeAndCapsTheHitPoints) {
+    ContentDirector d;
+    d.director->DoUpgrade(0);
+    d.director->MainCar()->_ForceStop = false;
+    d.pass(ObjectType::Saw, 0);
+    d.pass(ObjectType::HeadAmour, 0);
+    d.g.host.runFixedSteps(100);  // 2 s
+    d.pass(ObjectType::CombatDrone, 12);
+    d.pass(ObjectType::FrontSaw, 0);
+    d.g.host.runFixedSteps(100);  // 4 s after the saws, 2 s after the front saw
+    d.passGear(100);
+    CarBehavior* car = d.director->MainCar();
+    ASSERT_EQ(car->CurrentLevel(), 1);
+    EXPECT_FLOAT_EQ(car->Hp(), 150) << "125 carried over plus 25, the new maximum";
+    const EquipmentsInfo& info = car->EquipInfo();
+    EXPECT_TRUE(info._Saw && info._HeadAmour && info._HeadFrontSaw && info._CombatDrone);
+    EXPECT_TRUE(car->_EquipmentLv2Left->OnApply() && car->_EquipmentLv2Right->OnApply());
+    EXPECT_TRUE(car->_EquipmentLv1->OnApply() && car->_EquipmentLv1->_EquipmentModel->activeInHierarchy());
+    EXPECT_TRUE(car->_EquipmentLv1_FrontSaw->OnApply());
+    // Each gate above took one step of 0.02 s.
+    EXPECT_NEAR(car->_EquipmentLv2Left->RemainingTime(), 5.9f, 0.001f);
+    EXPECT_NEAR(car->_EquipmentLv1_FrontSaw->RemainingTime(), 7.96f, 0.001f);
+
+    d.g.host.runFixedSteps(6 * 50);  // past the saws' and the armour's 5.9 s
+    EXPECT_FALSE(car->EquipInfo()._Saw);
+    EXPECT_FALSE(car->EquipInfo()._HeadAmour);
+    EXPECT_FALSE(car->_EquipmentLv2Left->OnApply());
+    EXPECT_TRUE(car->EquipInfo()._HeadFrontSaw) << "8 s left at the upgrade";
+    EXPECT_TRUE(car->EquipInfo()._CombatDrone) << "the drone's 12 s";
+    d.g.host.runFixedSteps(3 * 50);
+    EXPECT_FALSE(car->EquipInfo()._HeadFrontSaw);
+    EXPECT_FALSE(car->_EquipmentLv1_FrontSaw->OnApply());
+    d.g.host.runFixedSteps(2 * 50);
+    EXPECT_FALSE(car->EquipInfo()._CombatDrone) << "the drone's end reaches the new car";
+
+    // A full second car becomes the third: 150 + 50 would pass the new maximum of 175.
+    ASSERT_FLOAT_EQ(car->Hp(), 150);
+    d.passGear(100);
+    car = d.director->MainCar();
+    ASSERT_EQ(car->CurrentLevel(), 2);
+    EXPECT_FLOAT_EQ(car->_BonusHp, 50);
+    EXPECT_FLOAT_EQ(car->Hp(), 175);
 }

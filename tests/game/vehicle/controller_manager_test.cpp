@@ -93,10 +93,37 @@ TEST(ControllerManager, EveryTouchWhileAllowedReleasesTheCar) {
     r.director->_AllowContact = true;
     holdAt(r, 360);
     EXPECT_FALSE(r.car->_ForceStop);
-    // After a stop (a win) the next touch starts the car again.
+    // After a plain stop the next touch starts the car again.
     r.car->DoForceStop();
     holdAt(r, 360);
     EXPECT_FALSE(r.car->_ForceStop);
+}
+
+TEST(ControllerManager, AFingerNeverReleasesACarWhoseRunIsOver) {
+    for (bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        CarRig r;
+        r.director->_AllowContact = true;
+        holdAt(r, 360);
+        ASSERT_FALSE(r.car->_ForceStop);
+        if (won) {
+            r.car->DoWin();
+        } else {
+            r.car->_Hp = 0;
+            r.car->ReduceHp(nullptr, false, 0);  // the defeat check
+        }
+        for (int i = 0; i < 150; ++i) holdAt(r, 360);  // the finger stays down past the stop
+        EXPECT_TRUE(r.car->_ForceStop);
+        engine::pointerUp(360, 600);
+        r.host.runFrame(0.02f);
+        holdAt(r, 400);  // and a fresh touch
+        EXPECT_TRUE(r.car->_ForceStop);
+        const float z = r.car->node().position().z;
+        r.host.runFixedSteps(10);
+        EXPECT_FLOAT_EQ(r.car->node().position().z, z);
+        engine::pointerUp(400, 600);
+        r.host.runFrame(0.02f);
+    }
 }
 
 TEST(ControllerManager, ANarrowScreenCannotSteer) {

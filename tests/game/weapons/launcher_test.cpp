@@ -252,7 +252,7 @@ TEST(Launcher, ZoneVolleySkipsNearCellPoints) {
         r.l->onTriggerEnter(WeaponsWorld::from(zone));
         EXPECT_EQ(r.l->_TimeCount, r.l->_CountDown);
         r.guns->setRotation(engine::lookRotation(Vec3(0, 0, 2)));
-        r.step(45);
+        r.step(41);  // the first frame fires, then four waits of 0.2 s end the volley
         EXPECT_EQ(r.grenades(), far);
         EXPECT_EQ(r.l->_SelectPointIndex, 1) << "four shots over two fire points";
         EXPECT_EQ(r.l->_Target.get(), zone);
