@@ -733,6 +733,14 @@ bool Renderer::init() {
 
 bool Renderer::ready() const { return impl_->ready; }
 
+void Renderer::contextLost() {
+  auto fresh = std::make_unique<Impl>();
+  fresh->config = impl_->config;
+  fresh->overrideWidth = impl_->overrideWidth;
+  fresh->overrideHeight = impl_->overrideHeight;
+  impl_ = std::move(fresh);
+}
+
 void Renderer::setViewportSize(int width, int height) {
   impl_->overrideWidth = std::max(width, 0);
   impl_->overrideHeight = std::max(height, 0);

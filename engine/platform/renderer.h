@@ -50,6 +50,11 @@ class Renderer {
 
   bool ready() const;
 
+  // The context was lost with every GL object in it (a browser may do this at any time):
+  // forgets them without freeing, so init() on the restored context builds them anew. Files
+  // load again on first use; the viewport size and settings stay.
+  void contextLost();
+
   // Pixel size to render at. Until called (or after (0, 0)), the drawable size
   // of the window whose context is current.
   void setViewportSize(int width, int height);
