@@ -133,6 +133,7 @@ TypeInfo buildTypeInfo(const char* name) {
     info.hasFixedUpdate = !std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>;
     info.hasUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     info.hasLateUpdate = !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
+    if constexpr (requires { T::kRunsInEditMode; }) info.runsInEditMode = T::kRunsInEditMode;
     return info;
 }
 

@@ -258,6 +258,10 @@ void Host::flushStarts() {
     for (size_t i = 0; i < startQueue_.size(); ++i) {
         Component* c = startQueue_[i].get();
         if (!c || c->started_ || !c->live_) continue;
+        if (editMode_ && !c->type().runsInEditMode) {
+            heldInEditMode_.push_back(startQueue_[i]);
+            continue;
+        }
         c->started_ = true;
         c->start();
         if (c->destroyed_ || !c->live_) continue;
@@ -267,6 +271,13 @@ void Host::flushStarts() {
         if (t.hasLateUpdate) listAdd(lateList_, &Component::lateIndex_, c);
     }
     startQueue_.clear();
+}
+
+void Host::setEditMode(bool on) {
+    editMode_ = on;
+    if (on) return;
+    for (auto& c : heldInEditMode_) startQueue_.push_back(c);
+    heldInEditMode_.clear();
 }
 
 void Host::listAdd(ComponentList& list, int Component::*index, Component* c) {

@@ -130,6 +130,11 @@ public:
     void runFrame(float realSeconds);
     // `count` frames of exactly one fixed step each.
     void runFixedSteps(int count);
+    // Edit mode, as in a level editor: components get onCreate and onEnable, routines and
+    // scheduled calls run, but only classes marked kRunsInEditMode start and update. Components
+    // held back start once edit mode is switched off.
+    void setEditMode(bool on);
+    bool editMode() const { return editMode_; }
     // Called at the end of every frame (the app's trace, screenshots).
     std::function<void()> onFrameEnd;
 
@@ -201,6 +206,8 @@ private:
     };
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<Ref<Component>> startQueue_;
+    bool editMode_ = false;
+    std::vector<Ref<Component>> heldInEditMode_;
     ComponentList fixedList_, updateList_, lateList_;
     std::shared_ptr<SceneLoad> pendingLoad_;
     std::vector<std::pair<std::type_index, std::unique_ptr<HostSystem>>> systems_;

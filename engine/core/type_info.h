@@ -38,6 +38,9 @@ struct TypeInfo {
     bool hasFixedUpdate = false;
     bool hasUpdate = false;
     bool hasLateUpdate = false;
+    // Starts and updates while the host is in edit mode (design-time tools); set by a class that
+    // declares `static constexpr bool kRunsInEditMode = true;`.
+    bool runsInEditMode = false;
 
     bool isA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)

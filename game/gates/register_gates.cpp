@@ -3,6 +3,7 @@
 #include "game/gates/BlockBreak.h"
 #include "game/gates/FinalGateController.h"
 #include "game/gates/GateController.h"
+#include "game/gates/GateGroup.h"
 #include "game/gates/ItemController.h"
 #include "game/gates/UIWorldObjInfo.h"
 
@@ -12,4 +13,5 @@ void registerGatesComponents() {
     engine::registerComponent<ItemController>();
     engine::registerComponent<FinalGateController>();
     engine::registerComponent<BlockBreak>();
+    engine::registerComponent<GateGroup>();
 }

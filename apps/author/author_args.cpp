@@ -1,0 +1,46 @@
+#include "apps/author/author_args.h"
+
+#include <charconv>
+#include <cstdio>
+
+bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known, ParsedArgs& out, std::string& error) {
+    out = ParsedArgs{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            out.positional.push_back(a);
+            continue;
+        }
+        bool ok = false;
+        for (const char* k : known) ok = ok || a == k;
+        if (!ok) {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        out.options[a] = args[++i];
+    }
+    return true;
+}
+
+bool parseInt(const std::string& text, int& out) {
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && p == text.data() + text.size();
+}
+
+bool parseSeed(const std::string& text, unsigned long long& out) {
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && p == text.data() + text.size();
+}
+
+int fail(const char* subcommand, const std::string& message, int code) {
+    std::fprintf(stderr, "gatecrash-author %s: %s\n", subcommand, message.c_str());
+    return code;
+}

@@ -1,0 +1,175 @@
+#include "apps/author/author_host.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "apps/gatecrash/game_app.h"
+#include "engine/core/template_io.h"
+#include "engine/log/log.h"
+
+namespace {
+
+std::string makeDataDir() {
+    static int counter = 0;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("gatecrash-author-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+// The director's fields the design tools need: item models, zombie placements, gates, effects.
+bool isDesignField(const std::string& key) {
+    static const char* keys[] = {"_ZombieGroup", "_ZombieZone", "_SingleGate", "_DoubleGate",
+                                 "_FinalGate",   "_ExplosionFx", "_CoinFx"};
+    if (key.rfind("_Item", 0) == 0) return true;
+    for (const char* k : keys)
+        if (key == k) return true;
+    return false;
+}
+
+bool readText(const std::string& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+}  // namespace
+
+AuthorHost::AuthorHost(const std::string& contentDir) : dataDir_(makeDataDir()) {
+    registerAllComponents();
+    host_ = std::make_unique<engine::Host>(engine::HostOptions{contentDir, dataDir_});
+    host_->setEditMode(true);
+}
+
+AuthorHost::~AuthorHost() {
+    host_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+}
+
+void AuthorHost::addDirector() {
+    engine::Json director = {{"type", "GamePlayManager"}, {"_OnLevelDesign", true}, {"_InitCar", false}};
+    std::string file = host_->resources().resolve("Scenes/2.GamePlayScene");
+    std::string text;
+    if (!file.empty() && readText(file, text)) {
+        engine::Json scene = engine::Json::parse(text, nullptr, false);
+        const engine::Json* objects = scene.is_array() ? &scene : nullptr;
+        if (scene.is_object() && scene.contains("objects")) objects = &scene["objects"];
+        if (objects && objects->is_array())
+            for (const engine::Json& o : *objects) {
+                if (!o.is_object() || o.value("name", "") != "GamePlayManager" || !o.contains("components")) continue;
+                for (const engine::Json& c : o["components"]) {
+                    if (!c.is_object() || c.value("type", "") != "GamePlayManager") continue;
+                    for (auto& [key, value] : c.items())
+                        if (isDesignField(key) && value.is_string()) director[key] = value;
+                }
+            }
+    }
+    host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}), "director");
+}
+
+engine::SceneObject* AuthorHost::instantiateFile(const std::string& file, std::string& error) {
+    std::string text;
+    if (!readText(file, text)) {
+        error = file + ": cannot be read";
+        return nullptr;
+    }
+    engine::Json json = engine::Json::parse(text, nullptr, false);
+    if (json.is_discarded()) {
+        error = file + ": not JSON";
+        return nullptr;
+    }
+    engine::LogCapture log;
+    engine::TemplateLoader loader(*host_, file);
+    engine::SceneObject* proto = loader.buildTemplate(json);
+    if (!proto || loader.errorCount() > 0) {
+        std::vector<std::string> errors = log.errors();
+        error = errors.empty() ? file + ": not a template" : errors.front();
+        return nullptr;
+    }
+    return host_->clone(*proto);
+}
+
+engine::SceneObject* AuthorHost::instantiateResource(const std::string& resourcePath, std::string& error) {
+    std::string file = host_->resources().resolve(resourcePath);
+    if (file.empty()) {
+        error = "template '" + resourcePath + "' not found under " + host_->resources().contentDir();
+        return nullptr;
+    }
+    return instantiateFile(file, error);
+}
+
+bool AuthorHost::runUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        host_->runFixedSteps(1);
+    }
+    return done();
+}
+
+namespace {
+// One object per line, each component on one line: short diffs when a block is rebuilt.
+void writeObject(const engine::Json& o, int depth, std::string& out) {
+    const std::string pad(size_t(depth) * 2, ' ');
+    out += pad + "{";
+    bool first = true;
+    for (auto& [key, value] : o.items()) {
+        if (key == "components" || key == "children") continue;
+        out += (first ? "" : ", ") + engine::Json(key).dump() + ": " + value.dump();
+        first = false;
+    }
+    if (o.contains("components")) {
+        out += ", \"components\": [";
+        const engine::Json& comps = o["components"];
+        for (size_t i = 0; i < comps.size(); ++i) out += "\n" + pad + "    " + comps[i].dump() + (i + 1 < comps.size() ? "," : "");
+        out += "]";
+    }
+    if (o.contains("children")) {
+        const engine::Json& children = o["children"];
+        out += ", \"children\": [";
+        for (size_t i = 0; i < children.size(); ++i) {
+            out += "\n";
+            writeObject(children[i], depth + 1, out);
+            if (i + 1 < children.size()) out += ",";
+        }
+        out += "]";
+    }
+    out += "}";
+}
+}  // namespace
+
+std::string AuthorHost::templateText(const engine::SceneObject& root) {
+    std::string out;
+    writeObject(engine::saveTree(root), 0, out);
+    return out + "\n";
+}
+
+bool AuthorHost::save(const engine::SceneObject& root, const std::string& file, std::string& error) {
+    const std::string text = templateText(root);
+    const std::string tmp = file + ".tmp";
+    std::error_code ec;
+    const auto parent = std::filesystem::path(file).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    bool ok = false;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        ok = bool(out << text);
+        out.close();
+        ok = ok && !out.fail();
+    }
+    if (ok) {
+        std::filesystem::rename(tmp, file, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(tmp, ec);
+        error = file + ": could not be written";
+    }
+    return ok;
+}

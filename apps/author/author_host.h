@@ -1,0 +1,43 @@
+#pragma once
+// The headless host the level designer's tool works in: every component registered, edit mode on
+// (as in a level editor, only design-time components start and update; routines and scheduled
+// calls run), a throwaway data folder so no saved progress is touched, and the gameplay director
+// that gates and the road-map builder look up. Templates load from files on disk and save back
+// atomically.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/host.h"
+
+class AuthorHost {
+public:
+    // contentDir: the content folder templates load from (empty: the project's).
+    explicit AuthorHost(const std::string& contentDir = {});
+    ~AuthorHost();
+    AuthorHost(const AuthorHost&) = delete;
+    AuthorHost& operator=(const AuthorHost&) = delete;
+
+    engine::Host& host() { return *host_; }
+
+    // Adds the director object "GamePlayManager" with the item, zombie and gate templates of the
+    // play scene "2.GamePlayScene" (none when the scene is missing: gates then stay empty).
+    void addDirector();
+    // Builds the template file at `file` (a path on disk) and clones it into the scene. On failure
+    // returns nullptr with `error` naming the file and the first problem.
+    engine::SceneObject* instantiateFile(const std::string& file, std::string& error);
+    // The same for a template by resource path ("Design/RoadMapBlock").
+    engine::SceneObject* instantiateResource(const std::string& resourcePath, std::string& error);
+    // Runs frames of one fixed step each until `done()` holds (checked before each frame), at most
+    // `maxFrames`. Returns whether `done()` held.
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 100000);
+    // Writes the tree under `root` as a template file: to a temporary file beside it, then renamed,
+    // so a failure never leaves a half-written template. False with `error` naming the file.
+    static bool save(const engine::SceneObject& root, const std::string& file, std::string& error);
+    // The text save() writes: one object per line, each component on a line of its own.
+    static std::string templateText(const engine::SceneObject& root);
+
+private:
+    std::string dataDir_;
+    std::unique_ptr<engine::Host> host_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Reading a road-map record file for the tool, checked entry by entry: the builder trusts its
+// record, the tool does not. Beside the record's own members a file may carry "zones", the slow
+// and warning zones of the block, which the tool places itself.
+#include <string>
+#include <vector>
+
+#include "engine/core/maths.h"
+#include "game/levels/RoadMapInfo.h"
+
+// A trigger volume the car reacts to: tag "SlowZone" or "WarningZone", its centre on the road
+// and its size.
+struct ZoneInfo {
+    std::string tag;
+    engine::Vec3 position{0.f};
+    engine::Vec3 size{0.f};
+};
+
+struct RoadMapRecord {
+    RoadMapInfo info;
+    std::vector<ZoneInfo> zones;
+    // Entries that are accepted but place nothing ("Zombie" names the builder does not know).
+    std::vector<std::string> warnings;
+};
+
+// Parses `text` (read from `file`, which only names it in messages). Refuses, with one message
+// naming the file and the entry: text that is not JSON or not of the record's shape, a position
+// or zombiePosition with fewer than three numbers or with a non-number, a final gate before a
+// later gate, a negative amount or zombie count, a zone of an unknown tag or without a size.
+bool parseRoadMapRecord(const std::string& text, const std::string& file, RoadMapRecord& out, std::string& error);
+bool readRoadMapRecord(const std::string& file, RoadMapRecord& out, std::string& error);
