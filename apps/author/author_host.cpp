@@ -8,6 +8,7 @@
 #include "apps/gatecrash/game_app.h"
 #include "engine/core/template_io.h"
 #include "engine/log/log.h"
+#include "game/levels/GamePlayManager.h"
 
 namespace {
 
@@ -20,10 +21,11 @@ std::string makeDataDir() {
     return dir.string();
 }
 
-// The director's fields the design tools need: item models, zombie placements, gates, effects.
+// The director's fields the design tools need: item models, zombie placements, gates, effects
+// and the route's blocks.
 bool isDesignField(const std::string& key) {
-    static const char* keys[] = {"_ZombieGroup", "_ZombieZone", "_SingleGate", "_DoubleGate",
-                                 "_FinalGate",   "_ExplosionFx", "_CoinFx"};
+    static const char* keys[] = {"_ZombieGroup", "_ZombieZone", "_SingleGate", "_DoubleGate", "_FinalGate",
+                                 "_ExplosionFx", "_CoinFx",     "_Block",      "_StartBlock",  "_EndBlock"};
     if (key.rfind("_Item", 0) == 0) return true;
     for (const char* k : keys)
         if (key == k) return true;
@@ -53,7 +55,7 @@ AuthorHost::~AuthorHost() {
     std::filesystem::remove_all(dataDir_, ec);
 }
 
-void AuthorHost::addDirector() {
+GamePlayManager* AuthorHost::addDirector() {
     engine::Json director = {{"type", "GamePlayManager"}, {"_OnLevelDesign", true}, {"_InitCar", false}};
     std::string file = host_->resources().resolve("Scenes/2.GamePlayScene");
     std::string text;
@@ -67,11 +69,12 @@ void AuthorHost::addDirector() {
                 for (const engine::Json& c : o["components"]) {
                     if (!c.is_object() || c.value("type", "") != "GamePlayManager") continue;
                     for (auto& [key, value] : c.items())
-                        if (isDesignField(key) && value.is_string()) director[key] = value;
+                        if (isDesignField(key) && (value.is_string() || value.is_array())) director[key] = value;
                 }
             }
     }
-    host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}), "director");
+    auto built = host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}), "director");
+    return built.empty() ? nullptr : built.front()->getComponent<GamePlayManager>();
 }
 
 engine::SceneObject* AuthorHost::instantiateFile(const std::string& file, std::string& error) {

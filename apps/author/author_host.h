@@ -10,6 +10,8 @@
 
 #include "engine/core/host.h"
 
+class GamePlayManager;
+
 class AuthorHost {
 public:
     // contentDir: the content folder templates load from (empty: the project's).
@@ -20,9 +22,10 @@ public:
 
     engine::Host& host() { return *host_; }
 
-    // Adds the director object "GamePlayManager" with the item, zombie and gate templates of the
-    // play scene "2.GamePlayScene" (none when the scene is missing: gates then stay empty).
-    void addDirector();
+    // Adds the director object "GamePlayManager" with the item, zombie, gate and block templates
+    // of the play scene "2.GamePlayScene" (none when the scene is missing: gates then stay empty)
+    // and the level catalogue. It builds no route and places no car by itself.
+    GamePlayManager* addDirector();
     // Builds the template file at `file` (a path on disk) and clones it into the scene. On failure
     // returns nullptr with `error` naming the file and the first problem.
     engine::SceneObject* instantiateFile(const std::string& file, std::string& error);

@@ -18,6 +18,10 @@ glm::mat4 viewMatrix(const FrameDescription& frame) {
 glm::mat4 projectionMatrix(const FrameDescription& frame, float aspect) {
   const float nearPlane = std::max(frame.nearPlane, 1e-4f);
   const float farPlane = std::max(frame.farPlane, nearPlane * 1.001f);
+  if (frame.orthographicHeight > 0.0f) {
+    const float h = frame.orthographicHeight / 2, w = h * std::max(aspect, 1e-4f);
+    return glm::ortho(-w, w, -h, h, nearPlane, farPlane);
+  }
   const float fov = std::clamp(frame.fovYDegrees, 1.0f, 179.0f);
   return glm::perspective(glm::radians(fov), std::max(aspect, 1e-4f), nearPlane, farPlane);
 }

@@ -108,6 +108,9 @@ struct FrameDescription {
   glm::quat cameraRotation{1.0f, 0.0f, 0.0f, 0.0f};
   // Vertical field of view; the horizontal one follows the viewport's aspect.
   float fovYDegrees = 60.0f;
+  // Above 0: an orthographic camera showing this many world units from the
+  // bottom of the view to the top (the field of view is then unused).
+  float orthographicHeight = 0.0f;
   float nearPlane = 0.3f;
   float farPlane = 500.0f;
 
