@@ -68,7 +68,11 @@ CatalogueCheck checkCatalogue(const std::string& contentDir) {
         out.problems.push_back(std::string(kCatalogue) + ": cannot be read");
         return out;
     }
-    if (!LevelData::Parse(text, data, error)) out.problems.push_back(std::string(kCatalogue) + ": " + error);
+    if (!LevelData::Parse(text, data, error)) {
+        out.problems.push_back(std::string(kCatalogue) + ": " + error);
+        // Nothing more can be said of a catalogue that did not parse at all.
+        if (data.levelInfo.empty()) return out;
+    }
 
     // Level numbers 1..N, the first entry of a number winning, as the game reads them.
     const int n = int(data.levelInfo.size());

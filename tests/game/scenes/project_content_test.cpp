@@ -101,8 +101,9 @@ TEST(ProjectContentTest, TheFirstLevelsGateAndSlowZoneReachTheCar) {
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     CarBehavior* car = gm->MainCar();
     ASSERT_NE(car, nullptr);
-    // RoadMap1 follows the start block: its gear gate stands at x = 6, z = 145.
-    car->node().setPosition({6, 0, 120});
+    // The first level's block follows the start block: its first gear gate stands at x = -6,
+    // z = 140, and a slow zone starts at z = 215.
+    car->node().setPosition({-6, 0, 120});
     car->_ForceStop = false;
     engine::LogCapture log;
     bool slowed = false;
@@ -114,5 +115,5 @@ TEST(ProjectContentTest, TheFirstLevelsGateAndSlowZoneReachTheCar) {
     EXPECT_FLOAT_EQ(gm->ExpBar()->_ImgFill->fillAmount(), 0.2f);
     EXPECT_TRUE(slowed);
     EXPECT_TRUE(log.contains("OnTriggerEnter SlowZone")) << joined(log.texts(engine::LogLevel::Info));
-    EXPECT_GT(car->node().position().z, 214.f);  // the zone starts at 220; the car is 6.8 long
+    EXPECT_GT(car->node().position().z, 211.f);  // the zone starts at 215; the car is 6.8 long
 }
