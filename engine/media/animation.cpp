@@ -482,8 +482,11 @@ bool ClipPlayer::play(const std::string& name) {
     return true;
 }
 
-bool ClipPlayer::crossFade(const std::string& name, float fadeSeconds) {
-    if (fadeSeconds <= 0.f) return play(name);
+bool ClipPlayer::crossFade(const std::string& name, float fadeSeconds, FadeOut others) {
+    if (fadeSeconds <= 0.f) {
+        if (others == FadeOut::AllLayers && findIndex(name) >= 0) stop();
+        return play(name);
+    }
     ensureRuns();
     int index = findIndex(name);
     if (index < 0) {
@@ -492,7 +495,8 @@ bool ClipPlayer::crossFade(const std::string& name, float fadeSeconds) {
     }
     ClipRun& run = runs_[size_t(index)];
     for (ClipRun& other : runs_) {
-        if (&other == &run || other.layer != run.layer || other.weight <= 0.f) continue;
+        if (&other == &run || other.weight <= 0.f) continue;
+        if (others == FadeOut::SameLayer && other.layer != run.layer) continue;
         other.target = 0.f;
         other.fadeRate = other.weight / fadeSeconds;
     }

@@ -246,8 +246,11 @@ public:
     }
     // Starts `name` from its beginning. Unknown clip: logged, returns false.
     bool play(const std::string& name);
-    // Fades `name` in over fadeSeconds while every other clip on its layer fades out.
-    bool crossFade(const std::string& name, float fadeSeconds);
+    // Which clips a cross-fade takes out: the others on the new clip's layer, or all others.
+    enum class FadeOut { SameLayer, AllLayers };
+    // Fades `name` in over fadeSeconds while the other clips (of its layer, or all of them) fade
+    // out and stop.
+    bool crossFade(const std::string& name, float fadeSeconds, FadeOut others = FadeOut::SameLayer);
     // Stops every clip (the pose stays as last written).
     void stop();
     void stopClip(const std::string& name);

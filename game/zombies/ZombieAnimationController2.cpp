@@ -6,7 +6,12 @@
 
 namespace {
 constexpr float kFade = 0.2f;
+
+// Every cross-fade of this driver takes out all other clips, whatever their layer.
+void fadeTo(engine::ClipPlayer& player, const std::string& clip) {
+    player.crossFade(clip, kFade, engine::ClipPlayer::FadeOut::AllLayers);
 }
+}  // namespace
 
 void ZombieAnimationController2::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_Animation);
@@ -18,7 +23,7 @@ void ZombieAnimationController2::ActivateUnderGround() {}
 void ZombieAnimationController2::ActivateAppearDelay() { ZombieAnimationController::ActivateAppearDelay(); }
 
 void ZombieAnimationController2::ActivateAppear() {
-    if (auto* p = _Animation.get()) p->crossFade("climb", kFade);
+    if (auto* p = _Animation.get()) fadeTo(*p, "climb");
 }
 
 void ZombieAnimationController2::ActivateIdle() {
@@ -35,11 +40,11 @@ void ZombieAnimationController2::ActivateIdle() {
 void ZombieAnimationController2::ActivateRun() {
     auto* p = _Animation.get();
     if (!p || _ListRunName.empty()) return;
-    p->crossFade(_ListRunName[size_t(engine::random::range(0, int(_ListRunName.size())))], kFade);
+    fadeTo(*p, _ListRunName[size_t(engine::random::range(0, int(_ListRunName.size())))]);
 }
 
 void ZombieAnimationController2::ActivateDead() {
-    if (auto* p = _Animation.get()) p->crossFade("die", kFade);
+    if (auto* p = _Animation.get()) fadeTo(*p, "die");
 }
 
 void ZombieAnimationController2::EndAppear() { ZombieAnimationController::EndAppear(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The clip-player variant of the zombie's animation driver: "climb" to appear, a random idle clip
-// at a random phase, a random run clip, "die". Cross-fades last 0.2 s. The delayed appear and the
-// idle pick still need the base's `_Controller` (an animator on the template), as the base does.
+// at a random phase, a random run clip, "die". Cross-fades last 0.2 s and take out every other
+// playing clip, whatever its layer. The delayed appear and the idle pick still need the base's
+// `_Controller` (an animator on the template), as the base does.
 #include "game/zombies/ZombieAnimationController.h"
 
 namespace engine {

@@ -165,4 +165,32 @@ TEST_F(MediaTest, ClipPlayerPlaysFadesAndLayersNamedClips) {
     EXPECT_FALSE(player->isPlaying());
 }
 
+// A cross-fade that takes out all layers fades the overlay out with the clip it replaces; the
+// default leaves clips of other layers playing. With no fade time both cut at once.
+TEST_F(MediaTest, ClipPlayerCrossFadeCanTakeOutEveryLayer) {
+    struct Case {
+        ClipPlayer::FadeOut others;
+        float fade;
+        bool shakeAfterHalf, shakeAfterAll;
+    };
+    for (const Case c : {Case{ClipPlayer::FadeOut::SameLayer, 0.2f, true, true}, Case{ClipPlayer::FadeOut::AllLayers, 0.2f, true, false},
+                         Case{ClipPlayer::FadeOut::AllLayers, 0.f, false, false}}) {
+        testing_support::TestHost host;
+        engine::installMedia(host.host);
+        SceneObject* door = host.host.buildObjects(engine::Json::parse(kPlayer), "fade.json").front();
+        auto* player = door->getComponent<ClipPlayer>();
+        player->setLayer("Shake", 1);
+        player->play("Shake");
+        ASSERT_TRUE(player->isPlaying("Closed"));
+        player->crossFade("Open", c.fade, c.others);
+        host.host.runFrame(0.1f);
+        EXPECT_EQ(player->isPlaying("Shake"), c.shakeAfterHalf) << c.fade;
+        EXPECT_EQ(player->isPlaying("Closed"), c.fade > 0.f) << c.fade;
+        host.host.runFrame(0.11f);
+        EXPECT_EQ(player->isPlaying("Shake"), c.shakeAfterAll) << c.fade;
+        EXPECT_FALSE(player->isPlaying("Closed"));
+        EXPECT_TRUE(player->isPlaying("Open"));
+    }
+}
+
 }  // namespace

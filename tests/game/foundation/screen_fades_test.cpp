@@ -145,3 +145,31 @@ TEST_F(FadeTest, HideFadesToZeroThenAllowsTouchOrCallsBack) {
         EXPECT_EQ(calls, c.withCallback ? 1 : 0);
     }
 }
+
+// The last step of a fade carries the icon one step past its end, to 1.1 on the way in and to
+// -0.1 on the way out (the panel's alpha stays within 0..1), before the next step settles it at
+// exactly 1 or 0.
+TEST_F(FadeTest, TheIconOvershootsForOneStepBeforeItSettles) {
+    g.build(R"([{"name": "Overlord", "components": [{"type": "Overlord"}]},
+                {"name": "Panel", "components": [{"type": "Group", "alpha": 0},
+                   {"type": "LoadingControler", "_ShowOnStart": false, "_BackGround": "Panel", "_GameIcon": "Panel/Icon"}],
+                 "children": [{"name": "Icon", "components": [{"type": "Image"}]}]}])");
+    g.host.runFixedSteps(1);
+    LoadingControler* overlay = g.host.find("Panel")->getComponent<LoadingControler>();
+    overlay->DoShow(Callback());
+    record(40);
+    overlay->DoHide();
+    samples.push_back({g.host.time().time(), panel()->alpha(), icon(), panel()->interactable()});
+    record(20);
+    std::vector<float> past;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i].icon > 1.f + 1e-4f || samples[i].icon < -1e-4f) {
+            past.push_back(samples[i].icon);
+            ASSERT_LT(i + 1, samples.size());
+            EXPECT_EQ(samples[i + 1].icon, samples[i].icon > 1.f ? 1.f : 0.f) << "settled at the next step";
+            EXPECT_EQ(samples[i].alpha, samples[i].icon > 1.f ? 1.f : 0.f) << "the alpha is clamped";
+        }
+    ASSERT_EQ(past.size(), 2u);
+    EXPECT_NEAR(past[0], 1.1f, 1e-4f);
+    EXPECT_NEAR(past[1], -0.1f, 1e-4f);
+}

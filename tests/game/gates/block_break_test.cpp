@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/host.h"
+#include "engine/core/random.h"
 #include "engine/physics/rigid_body.h"
 #include "game/gates/BlockBreak.h"
 #include "support/game_host.h"
@@ -71,4 +72,43 @@ TEST(BlockBreak, GetPierceAndTriggerRules) {
     EXPECT_EQ(released(b), 0);
     b->onTriggerEnter(engine::TriggerEvent{nullptr, nullptr, g.host.find("Car")});
     EXPECT_EQ(released(b), 2);
+}
+
+// Each piece draws its angle, then its impulse, then its spin from the one generator: replaying
+// the seed gives every launch exactly. Pieces of mass 2 show that the impulse is a momentum
+// change (velocity = impulse / 2); the spin is about the launch direction.
+TEST(BlockBreak, EachPieceDrawsAngleImpulseAndSpinInTurn) {
+    testing_support::GameHost g;
+    BlockBreak* b = makePieces(g, 11);
+    for (auto& r : b->_ListPierces) r->setMass(2.f);
+    struct Draw {
+        float angle, impulse, spin;
+    };
+    std::vector<Draw> expected;
+    engine::random::seed(42);
+    for (int i = 0; i < 11; ++i) {
+        Draw d;
+        d.angle = engine::random::range(20.f, 30.f);
+        d.impulse = engine::random::range(15.f, 30.f);
+        d.spin = engine::random::range(2.f, 10.f);
+        expected.push_back(d);
+    }
+    engine::random::seed(42);
+    b->GoFly();
+    float slowest = 100.f, fastest = 0.f;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const float a = glm::radians(expected[i].angle);
+        const engine::Vec3 dir(0.f, std::sin(a), std::cos(a));
+        engine::RigidBody* r = b->_ListPierces[i].get();
+        const engine::Vec3 v = r->velocity(), w = r->angularVelocity();
+        EXPECT_NEAR(glm::length(v - dir * expected[i].impulse / 2.f), 0.f, 1e-3f) << "piece " << i;
+        EXPECT_NEAR(glm::length(w - dir * expected[i].spin), 0.f, 1e-3f) << "piece " << i;
+        slowest = std::min(slowest, glm::length(w));
+        fastest = std::max(fastest, glm::length(w));
+    }
+    // The spins of this seed span most of 2 to 10 radians per second.
+    EXPECT_GE(slowest, 2.f);
+    EXPECT_LE(fastest, 10.f);
+    EXPECT_LT(slowest, 4.f);
+    EXPECT_GT(fastest, 8.f);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/host.h"
 #include "engine/core/maths.h"
 #include "engine/log/log.h"
+#include "engine/media/render.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/gates/BlockBreak.h"
@@ -155,4 +156,87 @@ TEST(GateItems, LabelValues) {
         EXPECT_EQ(s.gate->_CurrentInfo.get(), info);
         EXPECT_EQ(label->node().position(), engine::Vec3(3, 1, 50));
     }
+}
+
+namespace {
+// For the design-time command: a private content folder with one item template per kind, whose
+// root carries a mesh renderer or not and whose two children each carry one, and a gate whose
+// holder holds an item placed by hand.
+struct DesignGate {
+    testing_support::GameHost g;
+    GateController* gate = nullptr;
+    DesignGate(ObjectType type, bool rootRenderer, bool oldItem) {
+        const std::string kind = Korvath::Vehicle::Utils::ToString(type);
+        engine::Json root = {{"name", kind + "Model"},
+                             {"children", {{{"name", "A"}, {"components", {{{"type", "MeshRenderer"}}}}},
+                                           {{"name", "B"}, {"components", {{{"type", "MeshRenderer"}}}}}}}};
+        if (rootRenderer) root["components"] = {{{"type", "MeshRenderer"}}};
+        g.writeContent("Items/" + kind + ".json", root.dump());
+        const char* fields[] = {"_ItemFuel", "_ItemHugeFuel", "_ItemGear", "_ItemBlock", "_ItemHeadAmour",
+                                "_ItemSaw", "_ItemGrenade", "_ItemFrontSaw", "_ItemDrone"};
+        const ObjectType kinds[] = {ObjectType::Fuel, ObjectType::HugeFuel, ObjectType::Gear, ObjectType::Block, ObjectType::HeadAmour,
+                                    ObjectType::Saw, ObjectType::GrenateLauncher, ObjectType::FrontSaw, ObjectType::CombatDrone};
+        engine::Json director = {{"type", "GamePlayManager"}, {"_OnLevelDesign", true}, {"_InitCar", false}};
+        for (int i = 0; i < 9; ++i)
+            if (kinds[i] == type) director[fields[i]] = "Items/" + kind;
+        engine::Json holder = {{"name", "Holder"}, {"position", {0, 1, 0}}};
+        if (oldItem) holder["children"] = {{{"name", "Old"}, {"position", {1, 2, 3}}, {"rotation", {0, 30, 0}}}};
+        g.build(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}},
+                                     {{"name", "Gate"}, {"position", {4, 0, 70}},
+                                      {"components", {{{"type", "GateController"}, {"_GateRenderer", "Gate/Frame"}, {"_ItemGroup", "Gate/Holder"}}}},
+                                      {"children", {{{"name", "Frame"}, {"components", {{{"type", "SpriteRenderer"}}}}}, holder}}}})
+                    .dump());
+        gate = g.host.find("Gate")->getComponent<GateController>();
+        gate->_ObjectType = type;
+    }
+    engine::Node& holder() const { return *gate->_ItemGroup; }
+};
+}  // namespace
+
+// The design-time command "CreateItem" rebuilds a hand-placed gate's item from its own kind: the
+// frame turns "#00FF56", the new item takes the old one's local placement (or none), gets the
+// kind's name and holder changes, and casts no shadows where the kind says so.
+TEST(GateItems, TheDesignTimeCommandRebuildsTheItemInPlace) {
+    struct Case {
+        ObjectType type;
+        bool rootRenderer;
+        std::vector<bool> casts;  // root (when it has a renderer), A, B
+        const char* name;
+    };
+    const Case cases[] = {
+        {ObjectType::Fuel, true, {true, true, true}, "FuelModel"},
+        {ObjectType::Block, true, {true, true, true}, "BlockModel"},
+        {ObjectType::HeadAmour, true, {false, true, true}, "HeadAmour"},
+        {ObjectType::HeadAmour, false, {false, true}, "HeadAmour"},
+        {ObjectType::Saw, true, {false, true, true}, "TheSaw"},
+        {ObjectType::Saw, false, {true, true}, "TheSaw"},
+        {ObjectType::GrenateLauncher, false, {false, true}, "GrenateLauncher"},
+        {ObjectType::FrontSaw, true, {false, false, false}, "FrontSaw"},
+        {ObjectType::CombatDrone, false, {false, true}, "CombatDrone"},
+    };
+    engine::Colour green;
+    ASSERT_TRUE(engine::parseHexColour("#00FF56", green));
+    EXPECT_EQ(green, (engine::Colour{0.f, 1.f, float(0x56) / 255.f, 1.f}));
+    for (const Case& c : cases)
+        for (const bool oldItem : {true, false}) {
+            SCOPED_TRACE(testing::Message() << Korvath::Vehicle::Utils::ToString(c.type) << (c.rootRenderer ? " with" : " without")
+                                            << " a root renderer, " << (oldItem ? "replacing an item" : "into an empty holder"));
+            DesignGate d(c.type, c.rootRenderer, oldItem);
+            engine::LogCapture log;
+            ASSERT_TRUE(d.gate->invoke("CreateItem"));
+            EXPECT_EQ(d.gate->_PositiveColor, green);
+            EXPECT_EQ(d.gate->GateRenderer()->colour(), green);
+            ASSERT_EQ(d.holder().childCount(), 1);
+            engine::SceneObject& item = d.holder().child(0)->object();
+            EXPECT_EQ(item.name(), c.name);
+            const engine::Vec3 at = oldItem ? engine::Vec3(1, 2, 3) : engine::Vec3(0);
+            EXPECT_LT(glm::length(item.node().localPosition() - at), 1e-4f);
+            const engine::Quat turn = oldItem ? engine::angleAxis(30.f, {0, 1, 0}) : engine::kIdentityRotation;
+            EXPECT_LT(engine::angleBetween(item.node().localRotation(), turn), 0.01f);
+            std::vector<bool> casts;
+            if (auto* own = item.getComponent<engine::MeshRenderer>()) casts.push_back(own->castShadows());
+            for (const char* child : {"A", "B"}) casts.push_back(item.node().find(child)->object().getComponent<engine::MeshRenderer>()->castShadows());
+            EXPECT_EQ(casts, c.casts);
+            EXPECT_TRUE(log.errors().empty());
+        }
 }

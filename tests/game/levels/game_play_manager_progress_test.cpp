@@ -80,6 +80,26 @@ TEST_F(DirectorTest, UpgradeToLevelOneCarriesTheCarOver) {
     EXPECT_EQ(countObjects("Car2"), 1);
 }
 
+// The third model gets twice the bonus (50) on top of the hit points the second one had.
+TEST_F(DirectorTest, UpgradeToLevelTwoAddsTwiceTheBonus) {
+    buildAndSettle();
+    gm->DoUpgrade(1);
+    CarBehavior* second = gm->MainCar();
+    ASSERT_NE(second, nullptr);
+    second->_Hp = 70.f;
+    gm->DoUpgrade(2);
+    CarBehavior* car = gm->MainCar();
+    ASSERT_NE(car, second);
+    EXPECT_EQ(car->CurrentLevel(), 2);
+    EXPECT_FLOAT_EQ(car->_BonusHp, 50.f);
+    EXPECT_FLOAT_EQ(car->Hp(), 120.f);
+    EXPECT_TRUE(car->_LevelUpFx->isPlaying());
+    EXPECT_FALSE(car->_ForceStop);
+    g.host.runFixedSteps(1);
+    EXPECT_EQ(countObjects("Car2"), 0);
+    EXPECT_EQ(countObjects("Car3"), 1);
+}
+
 TEST_F(DirectorTest, UpgradeToLevelZeroStartsAFreshCarAtTheOrigin) {
     buildAndSettle();
     CarBehavior* old = gm->MainCar();

@@ -1,30 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "game/levels/director_fixture.h"
-#include "game/ui/GamePlayUIManager.h"
-#include "game/ui/UIFullScreenEffect.h"
+#include "game/services/AdsManager.h"
+#include "game/ui/screens_fixture.h"
 
 using namespace director_test;
-
-namespace {
-struct ScreensTest : DirectorTest {
-    GamePlayUIManager* ui = nullptr;
-    static Json screen(const char* name) {
-        return {{"name", name},
-                {"components", {{{"type", "Group"}}, {{"type", "UIFullScreenEffect"}, {"_CanvasGroup", std::string("Screens/") + name}}}}};
-    }
-    float alpha(const char* name) const { return g.host.find(name)->getComponent<engine::Group>()->alpha(); }
-    void buildWithScreens() {
-        extraObjects.push_back({{"name", "Screens"},
-                                {"components", {{{"type", "GamePlayUIManager"}, {"_LoadingCanvas", "Overlay"},
-                                                 {"_WinScreen", "Screens/Win"}, {"_LoseScreen", "Screens/Lose"}}}},
-                                {"children", {screen("Win"), screen("Lose")}}});
-        buildAndSettle();
-        ui = GamePlayUIManager::_Instance.get();
-        ASSERT_NE(ui, nullptr);
-    }
-};
-}  // namespace
 
 // The watch-ads button starts the next run with the second car; the run after that with the first.
 TEST_F(ScreensTest, WatchAdsNextLevelStartsOneRunWithTheSecondCar) {
@@ -65,4 +44,91 @@ TEST_F(ScreensTest, TryAgainHidesTheLoseScreenAndReplaysTheLevel) {
     EXPECT_EQ(g.host.store().getInt("ShowLevel", 0), 1);
     EXPECT_NE(gm->MainCar(), nullptr);
     EXPECT_TRUE(gm->AllowContact());
+}
+
+// While a level change runs (overlay fading in and holding), further presses of any button are
+// ignored: one press, one level change. Without that guard a second press skips a level or stacks
+// a second route, and a watch-ads press would change the next car.
+TEST(Screens, ASecondPressDuringALevelChangeIsIgnored) {
+    // A fresh scene per case.
+    struct Fresh : ScreensTest {
+        void TestBody() override {}
+    };
+    using Press = void (GamePlayUIManager::*)();
+    struct Case {
+        const char* name;
+        Press first, second;
+        bool win;
+        int levelStep;
+    };
+    const Case cases[] = {
+        {"next, next", &GamePlayUIManager::Action_BtnNextLv, &GamePlayUIManager::Action_BtnNextLv, true, 1},
+        {"next, watch ads", &GamePlayUIManager::Action_BtnNextLv, &GamePlayUIManager::Action_BtnWatchAdsWinLv, true, 1},
+        {"try again, try again", &GamePlayUIManager::Action_BtnTryAgain, &GamePlayUIManager::Action_BtnTryAgain, false, 0},
+        {"try again, watch ads", &GamePlayUIManager::Action_BtnTryAgain, &GamePlayUIManager::Action_BtnWatchAdsLoseLv, false, 0},
+        {"watch ads, next", &GamePlayUIManager::Action_BtnWatchAdsWinLv, &GamePlayUIManager::Action_BtnNextLv, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh t;
+        t.buildWithScreens();
+        if (c.win) t.ui->ShowWinPopup();
+        else t.ui->ShowLosePopup();
+        t.run(0.3f);
+        const int level = t.gm->_ShowLevel;
+        const int startCar = c.first == &GamePlayUIManager::Action_BtnWatchAdsWinLv ? 1 : 0;
+        (t.ui->*c.first)();
+        t.run(0.5f);
+        (t.ui->*c.second)();
+        t.run(1.5f);
+        (t.ui->*c.second)();
+        t.run(2.f);
+        EXPECT_EQ(t.gm->_ShowLevel, level + c.levelStep);
+        ASSERT_NE(t.gm->MainCar(), nullptr);
+        EXPECT_EQ(t.gm->MainCar()->CurrentLevel(), startCar);
+        EXPECT_EQ(t.countObjects("Start"), 1) << "one route";
+        EXPECT_EQ(t.countObjects("Car1") + t.countObjects("Car2"), 1) << "one car";
+        // Once the change is done the buttons work again.
+        t.ui->Action_BtnTryAgain();
+        t.run(3.2f);
+        EXPECT_EQ(t.countObjects("Start"), 1);
+        EXPECT_EQ(t.gm->MainCar()->CurrentLevel(), 0);
+    }
+}
+
+// Each screen shows the icon of the car level reached; a level without an icon is logged and
+// leaves the icon as it was.
+TEST_F(ScreensTest, EachScreenShowsTheIconOfTheCarLevel) {
+    buildWithScreens();
+    struct Case {
+        int level;
+        const char* sprite;
+    };
+    for (const Case c : {Case{0, "Icons/Car1"}, Case{1, "Icons/Car2"}, Case{2, "Icons/Car3"}}) {
+        gm->MainCar()->_CurrentLevel = c.level;
+        ui->ShowWinPopup();
+        EXPECT_EQ(icon("Win"), c.sprite) << c.level;
+        ui->ShowLosePopup();
+        EXPECT_EQ(icon("Lose"), c.sprite) << c.level;
+    }
+    gm->MainCar()->_CurrentLevel = 3;
+    engine::LogCapture log;
+    ui->ShowWinPopup();
+    EXPECT_EQ(icon("Win"), "Icons/Car3");
+    EXPECT_TRUE(log.contains("no car icon for car level 3"));
+}
+
+// The screens start the advertising service once, when the play scene starts; level changes do
+// not start it again.
+TEST_F(ScreensTest, TheAdvertisingServiceStartsOnce) {
+    g.writeContent("Managers/AdsManager.json", R"({"name": "AdsManager", "components": [{"type": "AdsManager"}]})");
+    buildWithScreens();
+    AdsManager* ads = AdsManager::Instance();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->InitCount(), 1);
+    ui->ShowWinPopup();
+    ui->Action_BtnNextLv();
+    run(3.5f);
+    EXPECT_EQ(gm->_ShowLevel, 2);
+    EXPECT_EQ(ads->InitCount(), 1);
 }

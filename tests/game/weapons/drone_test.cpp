@@ -75,7 +75,7 @@ TEST(Drone, ARecallWhileParkingCancelsTheRemoval) {
     int second = 0;
     r.d->Activated(Callback::of([&] { ++second; }), 2.f);
     r.run(1.9f);
-    EXPECT_TRUE(r.ref) << "past the first removal time";
+    ASSERT_TRUE(r.ref) << "past the first removal time";
     ZombieGroupController* group = r.w.group(Vec3(0, 0, 40));
     r.d->onTriggerEnter(WeaponsWorld::from(group));
     EXPECT_EQ(r.missiles(), 1);

@@ -108,6 +108,24 @@ TEST(GrenadeFlight, FollowsTheArcThenExplodesAtTheFallPoint) {
     EXPECT_FALSE(ref);
 }
 
+// The control point rides on the fire point's up axis as it is at each step: a fire point that
+// turns in flight (its mount turning) bends the rest of the arc at the next step.
+TEST(GrenadeFlight, TheFirePointsUpAxisIsReadAtEveryStep) {
+    Flight f("Weapons/G", Vec3(0, 2, 0), Vec3(64.72f, 0, 0));
+    const Vec3 p0(0, 2, 0), fall(0, 0, 24);
+    const float T = 1.f, dt = f.w.host().time().fixedDeltaTime();
+    f.bullet->SetPoints(f.fire, fall, 25.28f, T);
+    f.w.host().runFixedSteps(10);  // t = 11 dt
+    const Vec3 oldUp = f.fire->up();
+    f.fire->setRotation(engine::fromEuler(Vec3(30, 40, 0)));
+    f.w.host().runFixedSteps(1);  // t = 12 dt
+    const float u = 12.f * dt / T;
+    const Vec3 turned = GrenateBulletController::Bezier(p0, GrenateBulletController::ControlPoint(p0, fall, f.fire->up(), 25.28f), fall, u).position;
+    const Vec3 kept = GrenateBulletController::Bezier(p0, GrenateBulletController::ControlPoint(p0, fall, oldUp, 25.28f), fall, u).position;
+    ASSERT_GT(glm::length(turned - kept), 0.5f) << "the turn must show in the arc";
+    expectNear(f.shot->node().position(), turned);
+}
+
 // A flight time of 0 or less flies nothing: no arc, no blast, and the grenade stays.
 TEST(GrenadeFlight, NoFlightTimeMeansNoFlight) {
     for (float T : {0.f, -1.f}) {
@@ -171,7 +189,10 @@ TEST(GrenadeFlight, AtAZombieGroup) {
         for (int i = 0; i < 10; ++i) f.w.host().runFrame(0.2f);
         EXPECT_FALSE(f.exploded());
     }
-    for (bool nearby : {false, true}) {
+    // A replacement up to 5 units from the grenade keeps it flying; a farther one loses it.
+    for (const float distance : {4.f, 4.95f, 5.05f, 37.f}) {
+        SCOPED_TRACE(distance);
+        const bool nearby = distance <= 5.f;
         Flight f("Weapons/G", Vec3(0, 2, 0));
         ZombieGroupController* group = f.w.group(Vec3(0, 0, 20), 1);
         ZombieController* first = group->_ListZombieController[0].get();
@@ -181,7 +202,7 @@ TEST(GrenadeFlight, AtAZombieGroup) {
         EXPECT_EQ(calls, 1);
         f.w.host().runFixedSteps(3);
         // Only one member left, near the grenade or far from it.
-        ZombieController* other = f.w.zombie(nearby ? f.shot->node().position() + Vec3(0, 0, 4) : Vec3(0, 0, 40));
+        ZombieController* other = f.w.zombie(f.shot->node().position() + Vec3(0, 0, distance));
         group->_ListZombieController = {engine::Ref<ZombieController>(other)};
         first->_OnDead = true;
         f.w.host().runFixedSteps(1);
@@ -210,7 +231,7 @@ TEST(MissileFlight, StraightRunThenArcToTheFallPoint) {
             f.w.host().runFixedSteps(1);
             const Vec3 now = f.shot->node().position();
             if (now.x == -4.f && now.y == 8.f) {
-                EXPECT_NEAR(now.z - last.z, MissileController::kStraightSpeed * dt, 1e-3f);
+                EXPECT_NEAR(now.z - last.z, 80.f * dt, 1e-3f) << "80 units per second";
                 ++straight;
             }
             last = now;

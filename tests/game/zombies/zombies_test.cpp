@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/host.h"
+#include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
@@ -169,6 +171,9 @@ TEST(ZombieGroup, CreatesInBatchesOverFrames) {
 }
 
 TEST(ZombieGroup, ChargesWhenTheCarEntersAndReaims) {
+    // Free bodies bump and may tip over in the charge: a fixed seed keeps this crowd upright
+    // whatever the tests before it drew.
+    engine::random::seed(1);
     ZombieWorld w;
     w.placeCar(Vec3(0, 0, -10), false);
     auto* group = w.makeGroup(Vec3(0, 0, 20), w.row(4));
@@ -398,4 +403,200 @@ TEST(ZombiePhysics, CarDrivingIntoACrowdIsHurtAndThrowsThem) {
     EXPECT_GE(thrown, 2);
     EXPECT_FLOAT_EQ(100.f - car->Hp(), 2.f * float(thrown)) << "full damage on the bare body";
     EXPECT_GE(coins, 1);
+}
+
+namespace {
+// A bare zombie whose ragdoll is only the part that takes the throw, so that the throw step runs
+// in the frame of the hit and the push can be read before any physics step.
+struct BareZombie {
+    ZombieController* z = nullptr;
+    engine::RigidBody* part = nullptr;
+    BareZombie(engine::Host& host, Vec3 at) {
+        engine::SceneObject* o = host.createObject("Zombie");
+        o->node().setPosition(at);
+        engine::SceneObject* p = host.createObject("Part", &o->node());
+        part = p->addComponent<engine::RigidBody>();
+        p->addComponent<engine::BoxCollider>();
+        z = o->addComponent<ZombieController>();
+        z->_ApplyForgePart = engine::Ref<engine::RigidBody>(part);
+    }
+};
+}  // namespace
+
+// A car hit pushes 4 times as hard as a blast: 360 to 400 against 90 to 100 units per second,
+// spinning at twice that. The car throws forward 0 to 15 degrees up, a blast 45 to 70 degrees up,
+// both measured about the thrower's own right axis (a car turned sideways throws sideways).
+TEST(Zombie, ThrowsPushAndTiltByThrowerKind) {
+    struct Case {
+        const char* name;
+        bool byCar;
+        float thrower_yaw;
+        float minSpeed, maxSpeed, minTilt, maxTilt;
+    };
+    const Case cases[] = {{"car", true, 0.f, 360.f, 400.f, 0.f, 15.f},
+                          {"car turned to +x", true, 90.f, 360.f, 400.f, 0.f, 15.f},
+                          {"blast", false, 0.f, 90.f, 100.f, 45.f, 70.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::GameHost g;
+        engine::random::seed(17);
+        // The thrower stands 5 units behind each zombie along its own forward axis.
+        const engine::Quat facing = engine::angleAxis(c.thrower_yaw, Vec3(0, 1, 0));
+        const Vec3 forward = facing * Vec3(0, 0, 1);
+        std::vector<float> speeds, tilts;
+        for (int i = 0; i < 30; ++i) {
+            const Vec3 at(float(i) * 20.f, 0, 40);
+            BareZombie b(g.host, at);
+            engine::SceneObject* thrower = g.host.createObject("Thrower");
+            thrower->node().setPositionAndRotation(at - forward * 5.f, facing);
+            if (c.byCar) b.z->GoFly(&thrower->node(), 0.f, 15.f);
+            else b.z->GoExplosion(&thrower->node(), 45.f, 70.f);
+            ASSERT_TRUE(b.z->OnDead());
+            const Vec3 v = b.part->velocity();
+            speeds.push_back(glm::length(v));
+            tilts.push_back(glm::degrees(std::atan2(v.y, glm::dot(v, forward))));
+            EXPECT_NEAR(glm::length(glm::cross(v, facing * Vec3(1, 0, 0))), glm::length(v), 1e-2f * glm::length(v))
+                << "in the vertical plane along the thrower's forward axis";
+            EXPECT_NEAR(glm::length(b.part->angularVelocity()), 2.f * glm::length(v), 1e-2f * glm::length(v));
+            EXPECT_TRUE(b.part->useGravity());
+        }
+        const auto [slow, fast] = std::minmax_element(speeds.begin(), speeds.end());
+        const auto [low, high] = std::minmax_element(tilts.begin(), tilts.end());
+        const float speedSpan = c.maxSpeed - c.minSpeed, tiltSpan = c.maxTilt - c.minTilt;
+        EXPECT_GE(*slow, c.minSpeed - 0.01f);
+        EXPECT_LE(*fast, c.maxSpeed + 0.01f);
+        EXPECT_LT(*slow, c.minSpeed + 0.25f * speedSpan) << "the draws span the range";
+        EXPECT_GT(*fast, c.maxSpeed - 0.25f * speedSpan);
+        EXPECT_GE(*low, c.minTilt - 0.01f);
+        EXPECT_LE(*high, c.maxTilt + 0.01f);
+        EXPECT_LT(*low, c.minTilt + 0.25f * tiltSpan);
+        EXPECT_GT(*high, c.maxTilt - 0.25f * tiltSpan);
+    }
+}
+
+// A running zombie stops every 0.5 s (its velocity is zeroed for the rest of that frame) and at
+// the next fixed step sets off again at full speed toward where the car is then.
+TEST(Zombie, StopsAtEachReaimThenSetsOffAtFullSpeed) {
+    ZombieWorld w;
+    CarBehavior* car = w.placeCar(Vec3(0, 0, -10), false);
+    auto* group = w.makeGroup(Vec3(0, 0, 20), {Vec3(0)});
+    w.g.host.runFixedSteps(2);
+    ZombieController* z = group->ListZombieController()[0].get();
+    group->onTriggerEnter(w.carEvent());
+    for (int i = 0; i < 40 && !z->_OnTarget; ++i) w.g.host.runFixedSteps(1);
+    ASSERT_TRUE(z->_OnTarget);
+    std::vector<int> stops;
+    for (int step = 0; step < 80; ++step) {
+        w.g.host.runFixedSteps(1);
+        const Vec3 v = z->_Rigibody->velocity();
+        const float flat = glm::length(Vec3(v.x, 0, v.z));
+        if (flat < 1e-3f) {
+            stops.push_back(step);
+            continue;
+        }
+        if (!stops.empty() && stops.back() == step - 1) {
+            // Set off at the step after the stop: toward the car at full speed.
+            const Vec3 toCar = glm::normalize(car->node().position() - z->node().position());
+            EXPECT_GT(flat, 0.8f * z->_Speed) << "step " << step;
+            EXPECT_GT(glm::dot(glm::normalize(Vec3(v.x, 0, v.z)), glm::normalize(Vec3(toCar.x, 0, toCar.z))), 0.99f);
+        }
+    }
+    ASSERT_GE(stops.size(), 3u) << "a stop every 0.5 s";
+    for (size_t i = 1; i < stops.size(); ++i) EXPECT_NEAR(stops[i] - stops[i - 1], 25, 1) << "0.5 s apart";
+}
+
+// Waiting zombies are removed 2 s after the car leaves the group's volume (10 in the first
+// frame, the rest in the next), not earlier.
+TEST(ZombieGroup, WaitingZombiesGoTwoSecondsAfterTheCarLeaves) {
+    ZombieWorld w;
+    w.placeCar(Vec3(0, 0, -10), false);
+    auto* group = w.makeGroup(Vec3(0, 0, 20), w.row(12));
+    w.g.host.runFixedSteps(3);
+    ASSERT_EQ(w.alive(group), 12);
+    group->onTriggerExit(w.carEvent());
+    const double left = w.g.host.time().time();
+    while (w.alive(group) == 12 && w.g.host.time().time() - left < 3.0) w.g.host.runFixedSteps(1);
+    const double gone = w.g.host.time().time() - left;
+    EXPECT_GE(gone, 1.999) << "still standing before 2 s";
+    EXPECT_LE(gone, 2.03);
+    EXPECT_EQ(w.alive(group), 2) << "ten in the first frame";
+    w.g.host.runFixedSteps(1);
+    EXPECT_EQ(w.alive(group), 0);
+}
+
+// A new formation zombie that overlaps others is nudged once by exactly 0.1 units away from
+// them; the first one, alone, stays where it was placed. The area is a few thousandths wide, so
+// the placements are known to that precision.
+TEST(ZombieGroup, AnOverlappingNewcomerIsNudgedByATenth) {
+    ZombieWorld w;
+    auto* group = w.makeGroup(Vec3(0, 0, 50), {});
+    group->Group()->setLocalScale(Vec3(0.004f, 1, 0.004f));
+    w.g.host.runFixedSteps(1);
+    group->startRoutine(group->GenerateZombie(Vec3(0), 3, 1.f));
+    const auto& list = group->ListZombieController();
+    ASSERT_EQ(list.size(), 3u);
+    const Vec3 centre = group->Group()->position();
+    auto flat = [&](const ZombieController* z) {
+        const Vec3 d = z->node().position() - centre;
+        return glm::length(Vec3(d.x, 0, d.z));
+    };
+    EXPECT_LT(flat(list[0].get()), 0.005f) << "alone: not nudged";
+    EXPECT_NEAR(flat(list[1].get()), 0.1f, 0.005f);
+    EXPECT_NEAR(flat(list[2].get()), 0.1f, 0.006f) << "nudged away from the mean of the two before it";
+    for (auto& z : list) EXPECT_FLOAT_EQ(z->node().position().y, centre.y);
+}
+
+// RemoveFromList takes out the first entry of that zombie only, and nothing for a stranger.
+TEST(ZombieGroup, RemoveFromListRemovesOneEntry) {
+    ZombieWorld w;
+    auto* group = w.makeGroup(Vec3(0), {});
+    w.g.host.runFixedSteps(1);
+    auto zombie = [&](const char* name) {
+        engine::SceneObject* o = w.g.host.createObject(name);
+        return o->addComponent<ZombieController>();
+    };
+    ZombieController* a = zombie("A");
+    ZombieController* b = zombie("B");
+    ZombieController* stranger = zombie("C");
+    group->_ListZombieController = {engine::Ref<ZombieController>(a), engine::Ref<ZombieController>(b), engine::Ref<ZombieController>(a)};
+    auto names = [&] {
+        std::string out;
+        for (auto& z : group->ListZombieController()) out += z->object().name();
+        return out;
+    };
+    group->RemoveFromList(stranger);
+    EXPECT_EQ(names(), "ABA");
+    group->RemoveFromList(a);
+    EXPECT_EQ(names(), "BA");
+    group->RemoveFromList(a);
+    EXPECT_EQ(names(), "B");
+    group->RemoveFromList(a);
+    EXPECT_EQ(names(), "B");
+}
+
+// Saved positions are offsets from the group's own node (not positions in its rotated frame, not
+// world positions), so a group generating from them puts its zombies back where they stood.
+TEST(ZombieGroup, SavedPositionsAreOffsetsFromTheGroup) {
+    ZombieWorld w;
+    auto* group = w.makeGroup(Vec3(10, 1, 50), {});
+    group->_InitZone = engine::Ref<engine::Collider>(group->object().addComponent<engine::BoxCollider>());
+    group->node().setRotation(engine::angleAxis(90.f, Vec3(0, 1, 0)));
+    w.g.host.runFixedSteps(1);
+    std::vector<engine::SceneObject*> marks;
+    for (Vec3 at : {Vec3(12, 1, 53), Vec3(7, 0, 48)}) {
+        engine::SceneObject* o = w.g.host.createObject("Mark");
+        o->node().setPosition(at);
+        marks.push_back(o);
+    }
+    int calls = 0;
+    group->SaveZombiePosition({}, Callback::of([&] { ++calls; }));
+    EXPECT_EQ(calls, 0) << "an empty list saves nothing and does not call back";
+    EXPECT_TRUE(group->_ZombiePosition.empty());
+    group->SaveZombiePosition(marks, Callback::of([&] { ++calls; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(group->_ZombiePosition, (std::vector<Vec3>{Vec3(2, 0, 3), Vec3(-3, -1, -2)}));
+    group->DoGenerate();
+    ASSERT_EQ(group->ListZombieController().size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_LT(glm::length(group->ListZombieController()[i]->node().position() - marks[i]->node().position()), 1e-4f);
 }
