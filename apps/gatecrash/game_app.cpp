@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "apps/gatecrash/autoplay.h"
 #include "engine/core/random.h"
@@ -10,6 +12,7 @@
 #include "engine/media/input.h"
 #include "engine/media/media.h"
 #include "engine/physics/physics.h"
+#include "engine/storage/store.h"
 #include "game/foundation/game_components.h"
 
 void registerAllComponents() {
@@ -28,13 +31,29 @@ void installSystems(engine::Host& host) {
 
 GameApp::GameApp(AppOptions options) : options_(std::move(options)), trace_(options_.trace ? stdout : nullptr) {}
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+    host_.reset();
+    if (!replayDataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayDataDir_, ec);
+    }
+}
 
 bool GameApp::init(std::string& error) {
     if (!options_.replayFile.empty()) {
         if (!loadRecording(options_.replayFile, replay_, error)) return false;
         options_.seed = replay_.seed;
         options_.startScene = replay_.startScene;
+        // The replay starts from the saved values the run started from, in a folder of its own,
+        // so it neither depends on nor changes the player's progress.
+        if (replay_.version >= 2) {
+            char pattern[] = "/tmp/gatecrash-replay-XXXXXX";
+            if (!mkdtemp(pattern)) return error = "cannot make a data folder for the replay", false;
+            replayDataDir_ = pattern;
+            engine::Store store(replayDataDir_);
+            for (auto& [key, value] : replay_.store) store.setInt(key, value);
+            options_.dataDir = replayDataDir_;
+        }
     }
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -45,6 +64,7 @@ bool GameApp::init(std::string& error) {
     registerAllComponents();
     host_ = std::make_unique<engine::Host>(engine::HostOptions{options_.contentDir, options_.dataDir});
     installSystems(*host_);
+    recording_.store = host_->store().values();
     trace_.addProvider(addGameTraceFields);
     if (!host_->loadScene(options_.startScene)) {
         error = "cannot load the start scene \"" + options_.startScene + "\"";
@@ -66,6 +86,7 @@ void GameApp::applyInput(const engine::PointerState* live) {
         p.releasedThisFrame = f.released;
         p.pressedThisFrame = f.pressed;
         p.x = f.x;
+        if (f.hasY) p.y = f.y;
         p.screenWidth = f.screenWidth;
         p.screenHeight = f.screenHeight;
         return;
@@ -93,7 +114,8 @@ bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
     applyInput(live);
     if (!options_.recordFile.empty()) {
         const engine::PointerState& p = engine::pointer();
-        recording_.frames.push_back({dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight});
+        recording_.frames.push_back(
+            {dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight, p.y});
     }
     host_->runFrame(dt);
     if (replaying) ++replayIndex_;
