@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "apps/gatecrash/autoplay.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/physics.h"
 #include "engine/services/sandbox_ads.h"
 #include "engine/services/sandbox_social.h"
+#include "engine/storage/store.h"
 #include "game/foundation/game_components.h"
 #include "game/services/AdSettings.h"
 
@@ -40,13 +42,29 @@ void installPlatformServices(engine::Host& host) {
 
 GameApp::GameApp(AppOptions options) : options_(std::move(options)), trace_(options_.trace ? stdout : nullptr) {}
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+    host_.reset();
+    if (!replayDataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayDataDir_, ec);
+    }
+}
 
 bool GameApp::init(std::string& error) {
     if (!options_.replayFile.empty()) {
         if (!loadRecording(options_.replayFile, replay_, error)) return false;
         options_.seed = replay_.seed;
         options_.startScene = replay_.startScene;
+        // The replay starts from the saved values the run started from, in a folder of its own,
+        // so it neither depends on nor changes the player's progress.
+        if (replay_.version >= 2) {
+            char pattern[] = "/tmp/gatecrash-replay-XXXXXX";
+            if (!mkdtemp(pattern)) return error = "cannot make a data folder for the replay", false;
+            replayDataDir_ = pattern;
+            engine::Store store(replayDataDir_);
+            for (auto& [key, value] : replay_.store) store.setInt(key, value);
+            options_.dataDir = replayDataDir_;
+        }
     }
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -58,6 +76,7 @@ bool GameApp::init(std::string& error) {
     host_ = std::make_unique<engine::Host>(engine::HostOptions{options_.contentDir, options_.dataDir});
     installSystems(*host_);
     installPlatformServices(*host_);
+    recording_.store = host_->store().values();
     trace_.addProvider(addGameTraceFields);
     trace_.addLineTrigger(adsTraceTrigger());
     if (!host_->loadScene(options_.startScene)) {
@@ -80,6 +99,7 @@ void GameApp::applyInput(const engine::PointerState* live) {
         p.releasedThisFrame = f.released;
         p.pressedThisFrame = f.pressed;
         p.x = f.x;
+        if (f.hasY) p.y = f.y;
         p.screenWidth = f.screenWidth;
         p.screenHeight = f.screenHeight;
         return;
@@ -107,7 +127,8 @@ bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
     applyInput(live);
     if (!options_.recordFile.empty()) {
         const engine::PointerState& p = engine::pointer();
-        recording_.frames.push_back({dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight});
+        recording_.frames.push_back(
+            {dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight, p.y});
     }
     host_->runFrame(dt);
     if (replaying) ++replayIndex_;

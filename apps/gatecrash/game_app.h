@@ -43,6 +43,7 @@ private:
     Recording recording_;
     Recording replay_;
     size_t replayIndex_ = 0;
+    std::string replayDataDir_;  // private data folder of a replay, removed at the end
     bool over_ = false;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
-// Recorded runs: the seed, then each frame's time step and the primary pointer, enough to play the
-// run back through the same loop and get the same game.
+// Recorded runs: the seed, the saved values the run started from, then each frame's time step and
+// the whole primary pointer, enough to play the run back through the same loop, in another
+// process, and get the same game.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,30 @@ struct RecordedFrame {
     float x = 0;
     int screenWidth = 720;
     int screenHeight = 1280;
+    float y = 0;
+    // False for frames of version 1 files, which did not record y: the replay leaves y alone.
+    bool hasY = true;
 };
 
 struct Recording {
+    // Version 1 kept the pointer's x but not its y; version 2 keeps everything the run reads.
+    static constexpr int kVersion = 2;
+    // About six hours of frames at 70 per second.
+    static constexpr size_t kMaxFileBytes = size_t(64) << 20;
+
+    int version = kVersion;
     uint64_t seed = 0;
     std::string startScene;
+    // The persistent store as the run found it (version 2).
+    std::map<std::string, int32_t> store;
     std::vector<RecordedFrame> frames;
 };
 
-// One JSON object per line: a header {"seed", "scene", "version"}, then one array per frame.
+// One JSON value per line: a header {"version", "seed", "scene", "store"}, then one array per
+// frame: [dt, held, released, pressed, x, y, screenWidth, screenHeight] (version 1: no y).
 bool saveRecording(const std::string& file, const Recording& r, std::string& error);
+// Reads either version; refuses, naming the file and line, any header or frame that is not
+// well formed (wrong types, non-finite or out-of-range numbers), and files over kMaxFileBytes.
 bool loadRecording(const std::string& file, Recording& r, std::string& error);
+// The same from text already read; `name` stands for the file in messages.
+bool parseRecording(const std::string& text, const std::string& name, Recording& r, std::string& error);

@@ -1,7 +1,9 @@
 #pragma once
-// Text glyphs baked once into a single-channel distance-field atlas, so one
-// texture serves every pixel size from small HUD labels to big titles. CPU only:
-// the renderer uploads pixels() and draws the quads this class lays out.
+// Text glyphs in a single-channel distance-field atlas, so one texture serves
+// every pixel size from small HUD labels to big titles. The atlas is baked
+// ahead of time (apps/tools/bake_font) into a PNG and a metrics file that ship
+// with the content; nothing parses a font at run time. CPU only: the renderer
+// uploads pixels() and draws the quads this class lays out.
 
 #include <glm/glm.hpp>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace engine {
+
+struct RgbaImage;
 
 // One glyph rectangle in screen pixels and its place in the atlas (0..1).
 struct GlyphQuad {
@@ -25,6 +29,51 @@ struct GlyphQuad {
 // decode to U+FFFD one byte at a time. Call only while pos < text.size().
 std::uint32_t decodeUtf8(std::string_view text, std::size_t& pos);
 
+// A baked glyph, in pixels of the bake size: its pen advance, the top-left of
+// its bitmap from the pen, the bitmap's size (zero for blanks) and its place
+// in the atlas.
+struct BakedGlyph {
+  std::uint32_t codepoint = 0;
+  float advance = 0.0f;
+  glm::vec2 offset{0.0f};
+  glm::vec2 size{0.0f};
+  glm::vec2 uvMin{0.0f}, uvMax{0.0f};
+};
+
+struct KerningPair {
+  std::uint32_t first = 0, second = 0;
+  float advance = 0.0f;  // bake pixels added between the two
+};
+
+struct BakedFace {
+  float ascent = 0.0f;  // bake pixels
+  std::vector<BakedGlyph> glyphs;
+  std::vector<KerningPair> kerning;
+};
+
+// Everything the bake produces: the atlas pixels (8-bit distances, 128 on
+// glyph edges, row 0 at the top) and the regular and bold faces. A face
+// without glyphs is stood in for by the other.
+struct BakedFont {
+  int width = 0;
+  int height = 0;
+  float bakePixels = 48.0f;
+  float spread = 6.0f;
+  std::vector<std::uint8_t> pixels;
+  BakedFace faces[2];  // regular, bold
+};
+
+// The metrics file of a baked font: JSON naming every number above except
+// the pixels, which go in the PNG beside it.
+std::string bakedFontMetricsJson(const BakedFont& font);
+
+// A baked font from its metrics text and its atlas image (the red channel is
+// the distance). Checks every size, count and number against the image and
+// sane limits; false with the first problem (naming `name` and the field) in
+// `error` on anything malformed.
+bool parseBakedFont(std::string_view metrics, const RgbaImage& image, const std::string& name, BakedFont& out,
+                    std::string& error);
+
 class FontAtlas {
  public:
   FontAtlas();
@@ -32,12 +81,15 @@ class FontAtlas {
   FontAtlas(const FontAtlas&) = delete;
   FontAtlas& operator=(const FontAtlas&) = delete;
 
-  // Bakes the regular and bold faces (TrueType files). A face that fails to
-  // load is logged and replaced by the other; returns false, and draws no text
-  // afterwards, only when neither loads.
-  bool build(const std::string& regularPath, const std::string& boldPath);
+  // Loads a baked atlas: `metricsPath` (JSON) and `imagePath` (PNG). On any
+  // fault logs one error naming the file and returns false; no text is drawn
+  // afterwards.
+  bool load(const std::string& metricsPath, const std::string& imagePath);
 
-  // True once build() has produced an atlas.
+  // Takes a font baked in this process (the bake tool, tests).
+  void adopt(BakedFont font);
+
+  // True once an atlas is loaded.
   bool ready() const;
 
   // The atlas as 8-bit distance values, 0.5 (128) on glyph edges; row 0 is

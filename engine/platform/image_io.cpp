@@ -1,8 +1,16 @@
 #include "engine/platform/image_io.h"
 
+#include <cstring>
+
+#include "engine/core/untrusted.h"
+
+// Content ships PNG only; every other decoder stays out of the build.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+#define STBI_MAX_DIMENSIONS engine::kMaxImageSide
 #include <stb_image.h>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -11,19 +19,44 @@
 
 namespace engine {
 
-bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error) {
+bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& out, std::string& error,
+                   bool bottomRowFirst) {
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = int(bytes.size());
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(data, kSignature, 8) != 0) {
+    error = name + ": not a PNG image";
+    return false;
+  }
   int w = 0, h = 0, channels = 0;
-  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  if (!data) {
+  if (!stbi_info_from_memory(data, size, &w, &h, &channels)) {
     const char* reason = stbi_failure_reason();
-    error = path + ": " + (reason ? reason : "unreadable image");
+    error = name + ": " + (reason ? reason : "unreadable image");
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+    error = name + ": " + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+            std::to_string(kMaxImageSide) + " on a side";
+    return false;
+  }
+  stbi_set_flip_vertically_on_load_thread(bottomRowFirst ? 1 : 0);
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
+  if (!pixels) {
+    const char* reason = stbi_failure_reason();
+    error = name + ": " + (reason ? reason : "unreadable image");
     return false;
   }
   out.width = w;
   out.height = h;
-  out.pixels.assign(data, data + std::size_t(w) * std::size_t(h) * 4);
-  stbi_image_free(data);
+  out.pixels.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+  stbi_image_free(pixels);
   return true;
+}
+
+bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error, bool bottomRowFirst) {
+  std::string bytes;
+  if (!readFileCapped(path, kMaxImageFileBytes, bytes, error)) return false;
+  return decodePngRgba(bytes, path, out, error, bottomRowFirst);
 }
 
 bool writePngRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {

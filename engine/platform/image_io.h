@@ -2,22 +2,33 @@
 // Image files in and out. The image codec lives in image_io.cpp alone, with
 // file-local linkage, so it cannot clash with another library that bundles it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
-// 8-bit RGBA pixels, rows top to bottom.
+// 8-bit RGBA pixels, rows top to bottom (or bottom to top when asked for).
 struct RgbaImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
 };
 
-// Decodes a PNG/JPG/TGA/BMP file into RGBA. Returns false with a reason in
-// `error` when the file is missing or unreadable; `out` is left untouched.
-bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error);
+// The largest image content may use, in each direction.
+constexpr int kMaxImageSide = 4096;
+
+// Decodes PNG bytes into RGBA, rows bottom first when `bottomRowFirst` (as GL
+// textures want them). Only PNG is decoded, and only up to kMaxImageSide on a
+// side: the size is read from the header before anything is allocated.
+// Returns false with a reason naming `name` in `error`; `out` is left untouched.
+bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& out, std::string& error,
+                   bool bottomRowFirst = false);
+
+// Reads a PNG file (at most kMaxImageFileBytes) with decodePngRgba.
+bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error, bool bottomRowFirst = false);
 
 // Writes RGBA pixels (width * height * 4 bytes, rows top to bottom) as a PNG.
 // Returns false when the sizes do not match or the file cannot be written.

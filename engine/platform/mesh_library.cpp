@@ -1,5 +1,7 @@
 #include "engine/platform/mesh_library.h"
 
+#include "engine/core/untrusted.h"
+
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
@@ -211,7 +213,8 @@ bool readFloat(std::string_view& s, float& value) {
   // from_chars rejects a leading '+', which some exporters write.
   if (s.front() == '+') s.remove_prefix(1);
   const auto result = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (result.ec != std::errc()) return false;
+  // "nan" and "inf" parse, but a vertex there would poison culling and lighting.
+  if (result.ec != std::errc() || !std::isfinite(value)) return false;
   s.remove_prefix(std::size_t(result.ptr - s.data()));
   return true;
 }
@@ -355,14 +358,9 @@ bool parseObjMesh(std::string_view text, MeshData& out, std::string& error) {
 }
 
 bool loadObjMesh(const std::string& path, MeshData& out, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open " + path;
-    return false;
-  }
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (!parseObjMesh(content.str(), out, error)) {
+  std::string content;
+  if (!readFileCapped(path, kMaxMeshFileBytes, content, error)) return false;
+  if (!parseObjMesh(content, out, error)) {
     error = path + ": " + error;
     return false;
   }

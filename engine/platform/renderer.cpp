@@ -1,6 +1,7 @@
 #include "engine/platform/renderer.h"
 
 #include "engine/core/resources.h"
+#include "engine/log/log.h"
 
 #include "engine/platform/font_atlas.h"
 #include "engine/platform/image_io.h"
@@ -262,7 +263,6 @@ MeshBounds boundsOf(const MeshData& mesh) {
   return b;
 }
 
-bool fileExists(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
 
 }  // namespace
 
@@ -296,13 +296,14 @@ struct Renderer::Impl final : AssetSlots, UiSprites {
   InstanceBatcher batcher;
   UiBatcher ui;
 
-  std::string resolve(const std::string& path) const {
-    if (path.empty() || path.front() == '/') return path;
-    return config.contentDir + "/" + path;
+  // Files come through the content folder's one resolver, which keeps them inside it; when it
+  // finds nothing, `why` says so.
+  std::string resolve(const std::string& path, std::string& why) const {
+    return resolveContentPath(config.contentDir, path, {""}, &why);
   }
 
   void reportMissing(const std::string& path, const std::string& why) {
-    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "renderer: %s (drawn plain)", why.c_str());
+    log::warn("renderer: " + why + " (drawn plain)");
     missing.push_back(path);
   }
 
@@ -340,20 +341,15 @@ struct Renderer::Impl final : AssetSlots, UiSprites {
     return mesh;
   }
 
+  // `image` holds its bottom row first, so v = 0 is the bottom row as mesh texture coordinates
+  // expect.
   GLuint uploadTexture(const RgbaImage& image) {
-    // Flip so v = 0 is the bottom row, as mesh texture coordinates expect.
-    std::vector<std::uint8_t> flipped(image.pixels.size());
-    const std::size_t row = std::size_t(image.width) * 4;
-    for (int y = 0; y < image.height; ++y) {
-      std::memcpy(flipped.data() + std::size_t(y) * row,
-                  image.pixels.data() + std::size_t(image.height - 1 - y) * row, row);
-    }
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 flipped.data());
+                 image.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -368,7 +364,8 @@ struct Renderer::Impl final : AssetSlots, UiSprites {
     std::uint32_t slot = 0;
     RgbaImage image;
     std::string error;
-    if (loadImageRgba(resolve(path), image, error)) {
+    const std::string file = resolve(path, error);
+    if (!file.empty() && loadImageRgba(file, image, error, true)) {
       const GLuint id = uploadTexture(image);
       const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -389,7 +386,8 @@ struct Renderer::Impl final : AssetSlots, UiSprites {
     MeshData data;
     std::string error;
     std::uint32_t slot = builtIn < kMeshKindCount ? builtIn : 0u;
-    if (loadObjMesh(resolve(ref.file), data, error)) {
+    const std::string file = resolve(ref.file, error);
+    if (!file.empty() && loadObjMesh(file, data, error)) {
       slot = std::uint32_t(meshes.size());
       meshes.push_back(upload(data));
     } else {
@@ -489,15 +487,13 @@ bool Renderer::Impl::init() {
   for (GLuint a = 0; a < 4; ++a) glEnableVertexAttribArray(a);
   glBindVertexArray(0);
 
-  // Fonts: the game's copy, else the system's, else no text at all.
-  const auto pickFont = [&](const std::string& wanted) {
-    const std::string path = resolve(wanted);
-    if (fileExists(path)) return path;
-    const std::string system = "/usr/share/fonts/truetype/dejavu/" + path.substr(path.find_last_of('/') + 1);
-    SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "renderer: font %s missing, trying %s", path.c_str(), system.c_str());
-    return system;
-  };
-  if (font.build(pickFont(config.regularFont), pickFont(config.boldFont))) {
+  // The glyph atlas baked with the content; without it, no text at all.
+  std::string metricsWhy, imageWhy;
+  const std::string metrics = resolve(config.fontAtlas + ".json", metricsWhy);
+  const std::string atlasImage = resolve(config.fontAtlas + ".png", imageWhy);
+  if (metrics.empty() || atlasImage.empty()) {
+    log::error("renderer: font atlas missing (" + (metrics.empty() ? metricsWhy : imageWhy) + "); text will not be drawn");
+  } else if (font.load(metrics, atlasImage)) {
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -14,12 +14,12 @@ namespace engine {
 
 // Where the renderer finds its files.
 struct RendererConfig {
-  // Folder that relative texture, sprite, mesh and font paths start from.
-  // Empty: the GATECRASH_CONTENT environment variable, else the build's
-  // content folder.
+  // Folder that texture, sprite, mesh and font paths start from; nothing
+  // outside it is read. Empty: the GATECRASH_CONTENT environment variable,
+  // else the build's content folder.
   std::string contentDir;
-  std::string regularFont = "Fonts/DejaVuSans.ttf";
-  std::string boldFont = "Fonts/DejaVuSans-Bold.ttf";
+  // The baked glyph atlas: this path with ".json" (metrics) and ".png".
+  std::string fontAtlas = "Fonts/Atlas";
 };
 
 // What one renderFrame() cost.
@@ -42,10 +42,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Compiles shaders, builds the built-in meshes and bakes the font. Needs a
+  // Compiles shaders, builds the built-in meshes and loads the font atlas. Needs a
   // current GL ES 3.0 context. Returns false with a logged reason when the
-  // context cannot be used; renderFrame() then draws nothing. A missing font
-  // is not fatal: text is skipped.
+  // context cannot be used; renderFrame() then draws nothing. A missing or
+  // broken font atlas is not fatal: it is logged once and text is skipped.
   bool init();
 
   bool ready() const;

@@ -23,6 +23,8 @@ public:
     // stays in memory. The temporary file never follows a link nor reuses an existing file.
     bool setInt(const std::string& key, int32_t value);
     void remove(const std::string& key);
+    // Every key and value, for recording what a run started from.
+    const std::map<std::string, int32_t>& values() const { return values_; }
 
     const std::string& path() const { return path_; }
     // The XDG data home for the game: $XDG_DATA_HOME/gatecrash or ~/.local/share/gatecrash.

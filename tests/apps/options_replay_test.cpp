@@ -43,45 +43,81 @@ TEST(OptionsTest, RejectsBadOptionsWithAMessage) {
     }
 }
 
-TEST(RecordingTest, RoundTripsEveryBitOfTheFrames) {
+TEST(RecordingTest, RoundTripsEveryBitOfTheFramesAndTheStartingStore) {
     std::string dir = testing_support::makeTempDir("rec");
     Recording r;
     r.seed = 123456789012345ull;
     r.startScene = "0.StartScene";
-    r.frames = {{1.f / 70.f, false, false, false, 0.f, 720, 1280}, {0.0142857f, true, false, true, 541.25f, 1081, 1920}};
+    r.store = {{"ShowLevel", 7}};
+    r.frames = {{1.f / 70.f, false, false, false, 0.f, 720, 1280, 0.f},
+                {0.0142857f, true, false, true, 541.25f, 1081, 1920, 1733.5f}};
     std::string error;
     ASSERT_TRUE(saveRecording(dir + "/run.rec", r, error)) << error;
     Recording back;
     ASSERT_TRUE(loadRecording(dir + "/run.rec", back, error)) << error;
+    EXPECT_EQ(back.version, Recording::kVersion);
     EXPECT_EQ(back.seed, r.seed);
+    EXPECT_EQ(back.store, r.store);
     ASSERT_EQ(back.frames.size(), 2u);
     EXPECT_EQ(back.frames[0].dt, r.frames[0].dt);
     EXPECT_EQ(back.frames[1].x, 541.25f);
+    EXPECT_EQ(back.frames[1].y, 1733.5f);
+    EXPECT_TRUE(back.frames[1].hasY);
     EXPECT_TRUE(back.frames[1].held && back.frames[1].pressed);
     EXPECT_EQ(back.frames[1].screenWidth, 1081);
+    EXPECT_EQ(back.frames[1].screenHeight, 1920);
+}
+
+TEST(RecordingTest, VersionOneFilesReadAsBeforeWithoutY) {
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(parseRecording("{\"version\": 1, \"seed\": 3}\n[0.02,1,0,1,300.5,720,1280]\n", "old.rec", r, error))
+        << error;
+    EXPECT_EQ(r.version, 1);
+    EXPECT_EQ(r.startScene, "0.StartScene");
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0].x, 300.5f);
+    EXPECT_FALSE(r.frames[0].hasY);
+    EXPECT_EQ(r.frames[0].screenHeight, 1280);
 }
 
 TEST(RecordingTest, RejectsMalformedFiles) {
     std::string dir = testing_support::makeTempDir("rec");
+    const std::string v2 = "{\"version\": 2, \"seed\": 1}\n";
     struct Case {
-        const char* text;
+        std::string text;
         const char* fragment;
     } cases[] = {
         {"", "empty"},
-        {"{\"version\": 2, \"seed\": 1}\n", "bad header"},
+        {"{\"version\": 3, \"seed\": 1}\n", "version 3 is not one this game reads"},
+        {"{\"version\": \"x\", \"seed\": 1}\n", "bad header"},
+        {"{\"version\": 2, \"seed\": -1}\n", "bad header"},
+        {"{\"version\": 2, \"seed\": 1, \"scene\": 5}\n", "\"scene\""},
+        {"{\"version\": 2, \"seed\": 1, \"store\": {\"ShowLevel\": 1e300}}\n", "ShowLevel"},
+        {"[[[[1]]]]\n", "not a recording"},
         {"{\"version\": 1, \"seed\": 1}\n[0.01, 1]\n", ":2: not a frame"},
         {"{\"version\": 1, \"seed\": 1}\n[0.01,0,0,0,5,0,1280]\n", "out of range"},
+        {v2 + "[0.01,0,0,0,5,720,1280]\n", ":2: not a frame"},  // a version 1 frame in a version 2 file
+        {v2 + "[0.01,0,0,0,1e300,5,720,1280]\n", "pointer position"},
+        {v2 + "[0.01,0,0,0,5,-1e300,720,1280]\n", "pointer position"},
+        {v2 + "[0.01,2,0,0,5,5,720,1280]\n", "button flags"},
+        {v2 + "[1e300,0,0,0,5,5,720,1280]\n", "time step"},
+        {v2 + "[0.01,0,0,0,5,5,720,1e10]\n", "screen size"},
+        {v2 + "[0.01,0,0,0,5,5,720,\"x\"]\n", "screen size"},
+        {v2 + "[0.01,0,0,0,5,5,720,1280]\n[[[[[[\n", ":3: not a frame"},
     };
     for (auto& c : cases) {
         testing_support::writeFile(dir + "/bad.rec", c.text);
         Recording r;
         std::string error;
         EXPECT_FALSE(loadRecording(dir + "/bad.rec", r, error)) << c.text;
-        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << c.text << ": " << error;
+        EXPECT_NE(error.find("bad.rec"), std::string::npos) << error;
     }
     Recording r;
     std::string error;
     EXPECT_FALSE(loadRecording(dir + "/absent.rec", r, error));
+    EXPECT_FALSE(loadRecording("/dev/zero", r, error)) << "a device is not read without end";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Whole runs of the game, headless, through the app's own frame function.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "apps/gatecrash/game_app.h"
 #include "engine/log/log.h"
@@ -79,6 +83,60 @@ TEST(RunTest, AReplayedAutoplayRunGivesTheIdenticalTrace) {
     auto replayed = runTrace(play);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(replayed, recorded);
+}
+
+// A copy of the game's content in which level 1 can be won and level 2, a wall of blocks across
+// the road, can only be lost.
+std::string contentWithALosableLevel() {
+    namespace fs = std::filesystem;
+    std::string dir = testing_support::makeTempDir("losable") + "/content";
+    fs::copy(GATECRASH_CONTENT_DIR, dir, fs::copy_options::recursive);
+    testing_support::writeFile(dir + "/Data/LevelData.json",
+                               R"({"levelInfo": [{"level": 1, "roadMapId": [1]}, {"level": 2, "roadMapId": [6]}]})");
+    testing_support::writeFile(dir + "/Blocks/RoadMap6.json", R"({"name": "Wall",
+        "components": [{"type": "RouteController", "count": 1}],
+        "children": [{"name": "Gates", "children": [
+            {"template": "Gates/SingleGate", "name": "Wall", "position": [0, 0, 45],
+             "components": [{"type": "GateController", "_ObjectType": "Block", "_Value": 1000}]}]}]})");
+    return dir;
+}
+
+std::string readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Record in one process and replay in another: nothing may leak from the recording run (the
+// pointer's last position, the saved counter) into the replay, so the traces must match line
+// for line over a win, the next-level button, a loss and the try-again button.
+TEST(RunTest, ARunRecordedInOneProcessReplaysIdenticallyInAnother) {
+    const std::string dir = testing_support::makeTempDir("twoproc");
+    const std::string content = contentWithALosableLevel();
+    const std::string program = GATECRASH_PROGRAM;
+    const std::string record = program + " --headless --autoplay --trace --seconds 75 --seed 11 --content " + content +
+                               " --data-dir " + dir + "/data --record " + dir + "/run.rec > " + dir + "/recorded.txt 2>/dev/null";
+    ASSERT_EQ(std::system(record.c_str()), 0) << record;
+    const std::string replay = program + " --headless --trace --content " + content + " --data-dir " + dir +
+                               "/other --replay " + dir + "/run.rec > " + dir + "/replayed.txt 2>/dev/null";
+    ASSERT_EQ(std::system(replay.c_str()), 0) << replay;
+
+    const std::string recorded = readAll(dir + "/recorded.txt");
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(recorded);
+    for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+    ASSERT_GE(lines.size(), 70u);
+    // The run did what the test is about: level 1 won and left by its button, level 2 lost and
+    // started again by its button.
+    bool reachedLevel2 = false, lost = false, triedAgain = false;
+    for (auto& l : lines) {
+        if (!l["car"].is_object()) continue;
+        if (l["showLevel"] == 2) reachedLevel2 = true;
+        if (reachedLevel2 && l["car"]["dead"] == true) lost = true;
+        if (lost && l["car"]["dead"] == false && l["showLevel"] == 2) triedAgain = true;
+    }
+    EXPECT_TRUE(reachedLevel2 && lost && triedAgain) << recorded;
+    EXPECT_EQ(readAll(dir + "/replayed.txt"), recorded);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/other/store.json")) << "a replay leaves saved progress alone";
 }
 
 }  // namespace

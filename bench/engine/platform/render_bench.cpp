@@ -98,8 +98,8 @@ BENCHMARK(BM_GroupInstances);
 
 void BM_LayOutHud(benchmark::State& state) {
   static FontAtlas font;
-  static const bool built = font.build(std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans.ttf",
-                                       std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans-Bold.ttf");
+  static const bool built = font.load(std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.json",
+                                      std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.png");
   if (!built) {
     state.SkipWithError("font missing");
     return;

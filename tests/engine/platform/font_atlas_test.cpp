@@ -2,20 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "engine/platform/image_io.h"
 
 namespace engine {
 namespace {
 
-const std::string kRegular = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans.ttf";
-const std::string kBold = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans-Bold.ttf";
+const std::string kMetrics = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.json";
+const std::string kImage = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.png";
 
-// Baking takes a moment, so the suite shares one atlas.
+std::string readAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The suite shares the shipped atlas.
 class FontAtlasTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     atlas_ = std::make_unique<FontAtlas>();
-    ASSERT_TRUE(atlas_->build(kRegular, kBold));
+    ASSERT_TRUE(atlas_->load(kMetrics, kImage));
   }
   static void TearDownTestSuite() { atlas_.reset(); }
   static std::unique_ptr<FontAtlas> atlas_;
@@ -101,7 +113,9 @@ TEST(DecodeUtf8, DecodesAndRecoversFromBadBytes) {
 
 TEST(FontAtlasFallback, MissingFilesMeanNoTextButNoCrash) {
   FontAtlas atlas;
-  EXPECT_FALSE(atlas.build("/nonexistent/a.ttf", "/nonexistent/b.ttf"));
+  LogCapture log;
+  EXPECT_FALSE(atlas.load("/nonexistent/Atlas.json", kImage));
+  EXPECT_EQ(log.errors().size(), 1u);
   EXPECT_FALSE(atlas.ready());
   EXPECT_EQ(atlas.lineWidth("hello", 20.0f, false), 0.0f);
   std::vector<GlyphQuad> quads;
@@ -110,17 +124,90 @@ TEST(FontAtlasFallback, MissingFilesMeanNoTextButNoCrash) {
   EXPECT_GT(atlas.ascent(20.0f), 0.0f);
 }
 
-TEST(FontAtlasFallback, NotAFontIsRejected) {
+// A damaged atlas is one error naming the file and what is wrong, and no text, never a crash.
+TEST(FontAtlasFallback, DamagedAtlasFilesAreRefused) {
+  const std::string metrics = readAll(kMetrics);
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(loadImageRgba(kImage, image, error)) << error;
+  BakedFont good;
+  ASSERT_TRUE(parseBakedFont(metrics, image, "Atlas.json", good, error)) << error;
+  auto edited = [&](auto change) {
+    nlohmann::json j = nlohmann::json::parse(metrics);
+    change(j);
+    return j.dump();
+  };
+  RgbaImage small = image;
+  small.width = 16;
+  small.height = 16;
+  small.pixels.resize(16 * 16 * 4);
+  struct Case {
+    const char* name;
+    std::string metrics;
+    const RgbaImage* image;
+    const char* fragment;
+  } cases[] = {
+      {"empty", "", &image, "metrics"},
+      {"cut to one percent", metrics.substr(0, metrics.size() / 100), &image, "not valid JSON"},
+      {"cut in half", metrics.substr(0, metrics.size() / 2), &image, "not valid JSON"},
+      {"an image of another size", metrics, &small, "the metrics say"},
+      {"a version from the future", edited([](auto& j) { j["version"] = 9; }), &image, "version"},
+      {"a width as text", edited([](auto& j) { j["width"] = "wide"; }), &image, "width"},
+      {"a glyph beyond the atlas", edited([](auto& j) { j["faces"][0]["glyphs"][3][8] = 7.5; }), &image, "glyphs[3]"},
+      {"a huge advance", edited([](auto& j) { j["faces"][1]["glyphs"][0][1] = 1e300; }), &image, "faces[1].glyphs[0]"},
+      {"a glyph cut short", edited([](auto& j) { j["faces"][0]["glyphs"][0] = {65, 1}; }), &image, "glyphs[0]"},
+      {"a code point past Unicode", edited([](auto& j) { j["faces"][0]["glyphs"][0][0] = 1 << 30; }), &image, "glyphs[0]"},
+      {"kerning of the wrong shape", edited([](auto& j) { j["faces"][0]["kerning"] = 5; }), &image, "kerning"},
+      {"one face only", edited([](auto& j) { j["faces"].erase(1); }), &image, "faces"},
+      {"no glyphs at all", edited([](auto& j) {
+         j["faces"][0]["glyphs"] = nlohmann::json::array();
+         j["faces"][1]["glyphs"] = nlohmann::json::array();
+       }), &image, "no glyphs"},
+      {"nested deep", std::string(100000, '[') + std::string(100000, ']'), &image, "nested deeper"},
+  };
+  for (const Case& c : cases) {
+    BakedFont out;
+    std::string why;
+    EXPECT_FALSE(parseBakedFont(c.metrics, *c.image, "Atlas.json", out, why)) << c.name;
+    EXPECT_NE(why.find("Atlas.json"), std::string::npos) << c.name << ": " << why;
+    EXPECT_NE(why.find(c.fragment), std::string::npos) << c.name << ": " << why;
+    EXPECT_LT(why.size(), 300u) << c.name << ": " << why;
+  }
+  // A damaged image file is refused the same way.
+  const std::string dir = testing::TempDir();
+  std::ofstream(dir + "/font_atlas_test_cut.png", std::ios::binary) << readAll(kImage).substr(0, 100);
   FontAtlas atlas;
-  const std::string notFont = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/LICENSE";
-  EXPECT_FALSE(atlas.build(notFont, notFont));
+  LogCapture log;
+  EXPECT_FALSE(atlas.load(kMetrics, dir + "/font_atlas_test_cut.png"));
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_NE(log.errors()[0].find("font_atlas_test_cut.png"), std::string::npos) << log.errors()[0];
   EXPECT_FALSE(atlas.ready());
 }
 
 TEST(FontAtlasFallback, OneFaceStandsInForTheOther) {
+  const std::string metrics = readAll(kMetrics);
+  RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(loadImageRgba(kImage, image, error)) << error;
+  BakedFont font;
+  ASSERT_TRUE(parseBakedFont(metrics, image, "Atlas.json", font, error)) << error;
+  font.faces[0] = BakedFace{};
   FontAtlas atlas;
-  ASSERT_TRUE(atlas.build("/nonexistent/regular.ttf", kBold));
+  atlas.adopt(font);
+  EXPECT_GT(atlas.lineWidth("Level 3", 30.0f, false), 0.0f);
   EXPECT_FLOAT_EQ(atlas.lineWidth("Level 3", 30.0f, false), atlas.lineWidth("Level 3", 30.0f, true));
+}
+
+// The shipped atlas is what the bake tool makes of the fonts in the tree.
+TEST(FontAtlasBake, TheShippedAtlasIsUpToDate) {
+  const std::string dir = testing::TempDir() + "/font_atlas_test_bake";
+  std::filesystem::create_directories(dir);
+  const std::string fonts = std::string(GATECRASH_SOURCE_DIR) + "/apps/tools/fonts/";
+  const std::string command = std::string(GATECRASH_BAKE_FONT) + " " + fonts + "DejaVuSans.ttf " + fonts +
+                              "DejaVuSans-Bold.ttf " + dir;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(readAll(dir + "/Atlas.json") == readAll(kMetrics)) << "run the bake-font target";
+  EXPECT_TRUE(readAll(dir + "/Atlas.png") == readAll(kImage)) << "run the bake-font target";
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "engine/platform/renderer.h"
 
 #include "engine/core/maths.h"
+#include "engine/log/log.h"
 #include "engine/platform/image_io.h"
 #include "engine/platform/window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -81,7 +84,14 @@ class RendererTest : public testing::Test {
       window_.reset();
       return;
     }
-    renderer_ = std::make_unique<Renderer>();
+    // A private content folder: the test's own images beside a copy of the game's fonts.
+    contentDir_ = testing::TempDir() + "/renderer_test_content";
+    std::filesystem::remove_all(contentDir_);
+    std::filesystem::create_directories(contentDir_);
+    std::filesystem::copy(std::string(GATECRASH_CONTENT_DIR) + "/Fonts", contentDir_ + "/Fonts");
+    RendererConfig files;
+    files.contentDir = contentDir_;
+    renderer_ = std::make_unique<Renderer>(files);
     if (!renderer_->init()) {
       skipReason_ = "the renderer could not start on this GL context";
       renderer_.reset();
@@ -119,7 +129,9 @@ class RendererTest : public testing::Test {
   static std::unique_ptr<Window> window_;
   static std::unique_ptr<Renderer> renderer_;
   static std::string skipReason_;
+  static std::string contentDir_;
 };
+std::string RendererTest::contentDir_;
 std::unique_ptr<Window> RendererTest::window_;
 std::unique_ptr<Renderer> RendererTest::renderer_;
 std::string RendererTest::skipReason_;
@@ -251,6 +263,26 @@ TEST_F(RendererTest, MissingFilesDrawPlainAndAreReportedOnce) {
   EXPECT_EQ(missing[before], "Textures/does-not-exist.png");
 }
 
+// The renderer finds files through the content folder's resolver, like every other loader, and
+// says what it refused through the engine's log.
+TEST_F(RendererTest, FilesOutsideTheContentFolderAreRefusedAndLogged) {
+  const std::string outside = testing::TempDir() + "/renderer_test_outside.png";
+  ASSERT_TRUE(writePngRgba(outside, 1, 1, {255, 0, 0, 255}));
+  FrameDescription f = roadScene();
+  DrawItem box = draw(MeshKind::Box, {0, 1, 10}, glm::vec3(2), {0, 0, 1, 1}, true);
+  box.texture = outside;
+  DrawItem climber = draw(MeshKind::Box, {-4, 1, 12}, glm::vec3(2), {0, 1, 0, 1}, true);
+  climber.texture = "../renderer_test_outside.png";
+  f.draws = {box, climber};
+  LogCapture log;
+  const std::size_t before = renderer_->missingAssets().size();
+  const Image img = render(f);
+  EXPECT_TRUE(near(img.at(project(f, {0, 1, 10})), {0, 0, 255}, 3)) << "drawn plain, not with the outside file";
+  EXPECT_EQ(renderer_->missingAssets().size(), before + 2);
+  EXPECT_TRUE(log.contains("absolute"));
+  EXPECT_TRUE(log.contains("climbs out"));
+}
+
 TEST_F(RendererTest, PreloadTakesTheMissesBeforeTheFirstFrame) {
   FrameDescription f = roadScene();
   DrawItem box = draw(MeshKind::Box, {0, 1, 10}, glm::vec3(1), {1, 1, 1, 1});
@@ -278,8 +310,8 @@ TEST_F(RendererTest, UiBarsImagesAndAlpha) {
                            {std::uint8_t(top ? 255 : 0), 0, std::uint8_t(top ? 0 : 255), std::uint8_t(x == 3 ? 128 : 255)});
     }
   }
-  const std::string path = testing::TempDir() + "/renderer_test_sprite.png";
-  ASSERT_TRUE(writePngRgba(path, sprite.width, sprite.height, sprite.pixels));
+  const std::string path = "renderer_test_sprite.png";
+  ASSERT_TRUE(writePngRgba(contentDir_ + "/" + path, sprite.width, sprite.height, sprite.pixels));
 
   FrameDescription f = roadScene();
   UiItem backdrop;
@@ -314,8 +346,8 @@ TEST_F(RendererTest, MeshTexturesReadTheRightWayRound) {
   tex.width = tex.height = 2;
   // Rows top to bottom: red green / blue white.
   tex.pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  const std::string path = testing::TempDir() + "/renderer_test_texture.png";
-  ASSERT_TRUE(writePngRgba(path, 2, 2, tex.pixels));
+  const std::string path = "renderer_test_texture.png";
+  ASSERT_TRUE(writePngRgba(contentDir_ + "/" + path, 2, 2, tex.pixels));
 
   FrameDescription f;
   f.cameraPosition = {0, 0, -3};

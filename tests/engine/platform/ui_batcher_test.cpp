@@ -48,8 +48,8 @@ class UiBatcherTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     font_ = std::make_unique<FontAtlas>();
-    ASSERT_TRUE(font_->build(std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans.ttf",
-                             std::string(GATECRASH_CONTENT_DIR) + "/Fonts/DejaVuSans-Bold.ttf"));
+    ASSERT_TRUE(font_->load(std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.json",
+                            std::string(GATECRASH_CONTENT_DIR) + "/Fonts/Atlas.png"));
   }
   static void TearDownTestSuite() { font_.reset(); }
 
