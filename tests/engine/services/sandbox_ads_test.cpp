@@ -106,6 +106,7 @@ TEST_F(ServicesTest, ARewardedAdCoversTheGameUntilItsCountdownHasRunAndItIsClose
     EXPECT_EQ(events.size(), 2u);
 
     frames(1);  // 5 s
+    ASSERT_NE(overlay(), nullptr);
     EXPECT_EQ(events.back(), "rewarded.receivedReward");
     ASSERT_TRUE(overlay()->closeButton()->object().activeInHierarchy());
     EXPECT_DOUBLE_EQ(t.host.time().time(), gameTime) << "game time stood still";
