@@ -74,7 +74,7 @@ AdSettings AdSettings::load(engine::Host& host) {
         // The value itself belongs to the publisher's account: it is never written anywhere.
         engine::log::error(std::string("ads: setting ") + rule.name +
                            (fromEnvironment ? std::string(" (from ") + rule.environment + ")" : std::string()) +
-                           " is not " + rule.form + "; ads are off for this run");
+                           " does not have its form (" + rule.form + "); ads are off for this run");
         s.valid = false;
     }
     if (j.contains("sandbox")) readSandbox(j["sandbox"], s.sandbox);

@@ -9,9 +9,15 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "ads_content.h"
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
+#include "engine/media/input.h"
+#include "engine/platform/renderer.h"
+#include "engine/platform/scene_view.h"
+#include "engine/platform/window.h"
+#include "engine/services/sandbox_ads.h"
 #include "support/test_host.h"
 
 namespace {
@@ -105,6 +111,52 @@ TEST(ScreenshotTest, TheSplashThenTheRoadTheCarAndTheHud) {
     EXPECT_GT(game.colourCount(), 40u) << "the road, the car and the scenery";
     EXPECT_GT(game.textShare(0.0, 0.0, 1.0, 0.15), 0.002) << "the HUD at the top holds text";
     std::printf("screenshots: %s %s\n", start.c_str(), play.c_str());
+}
+
+// The sandbox's rewarded ad over the play scene: the bot loses on an unwinnable road and taps the
+// watch-ad button; the picture is taken two seconds into the ad, before its close button.
+TEST(ScreenshotTest, TheRewardedAdOverThePlayScene) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("shot-ad-data");
+    o.contentDir = apps_testing::losingContent();
+    o.seed = 3;
+    o.autoplay = true;
+    o.headless = true;
+    GameApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.init(error)) << error;
+    auto* services = engine::PlatformServices::of(app.host());
+    ASSERT_NE(services, nullptr);
+    double shownAt = -1;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        app.runOneFrame(app.headlessFrameTime(), nullptr);
+        auto* sdk = dynamic_cast<engine::SandboxAdMediation*>(services->ads());
+        if (shownAt < 0 && sdk && sdk->overlay()) shownAt = services->clock();
+        if (shownAt >= 0 && services->clock() - shownAt >= 2.0) break;
+    }
+    ASSERT_GE(shownAt, 0) << "the ad never showed";
+
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::Window window;
+    if (!window.open()) GTEST_SKIP() << "no GL ES 3 window here";
+    const std::string file = shotsDir() + "/ad.png";
+    {
+        engine::Renderer renderer(engine::RendererConfig{app.host().resources().contentDir()});
+        ASSERT_TRUE(renderer.init());
+        engine::pointer().screenWidth = window.pixelWidth();
+        engine::pointer().screenHeight = window.pixelHeight();
+        engine::SceneView& view = app.host().addSystem<engine::SceneView>(app.host());
+        view.setInterpolate(false);
+        renderer.renderFrame(view.build(window.pixelWidth(), window.pixelHeight()));
+        ASSERT_TRUE(renderer.savePng(file));
+    }
+    window.close();
+    Picture ad;
+    ASSERT_TRUE(ad.load(file));
+    EXPECT_GT(ad.edgeShare(0.1, 0.2, 0.9, 0.8), 0.005) << "the promotion card shows its text";
+    EXPECT_GT(ad.textShare(0.0, 0.0, 1.0, 0.1), 0.001) << "the countdown at the top";
+    std::printf("screenshot: %s\n", file.c_str());
 }
 
 }  // namespace

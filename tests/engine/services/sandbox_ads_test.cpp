@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "engine/log/log.h"
+#include "services_fixture.h"
+
+using namespace services_testing;
+using engine::AdErrorCode;
+using engine::AdFormat;
+using engine::SandboxAdConfig;
+
+namespace {
+
+// Initialisation and loads answer after their delays, on a later frame, never inside the call.
+TEST_F(ServicesTest, InitialisationAndLoadsAnswerOnALaterFrameAfterTheirDelays) {
+    sdk->setSdkKey("key");
+    sdk->initialize();
+    EXPECT_FALSE(sdk->isInitialized());
+    frames(9);  // 0.45 s
+    EXPECT_TRUE(events.empty());
+    frames(1);
+    ASSERT_EQ(events, (std::vector<std::string>{"initialized"}));
+    EXPECT_TRUE(sdk->isInitialized());
+
+    sdk->loadRewardedAd(kRewardedUnit);
+    EXPECT_FALSE(sdk->isRewardedAdReady(kRewardedUnit));
+    frames(19);  // 0.95 s of the 1 s load
+    EXPECT_EQ(events.size(), 1u);
+    frames(1);
+    EXPECT_EQ(events.back(), std::string("rewarded.loaded ") + kRewardedUnit);
+    EXPECT_TRUE(sdk->isRewardedAdReady(kRewardedUnit));
+    EXPECT_FALSE(sdk->isInterstitialReady(kRewardedUnit)) << "a unit is ready for the format it loaded";
+
+    // Even without any delay the answer waits for the next frame.
+    SandboxAdConfig c = sdk->config();
+    c.loadDelay = 0;
+    sdk->setConfig(c);
+    sdk->loadInterstitial(kInterUnit);
+    EXPECT_FALSE(sdk->isInterstitialReady(kInterUnit));
+    frames(1);
+    EXPECT_TRUE(sdk->isInterstitialReady(kInterUnit));
+}
+
+// What a load comes to: the script first, then the fill rate; unknown units and loads before
+// initialisation fail with their own codes.
+TEST_F(ServicesTest, LoadOutcomesFollowTheScriptThenTheFillRate) {
+    sdk->loadRewardedAd(kRewardedUnit);
+    frames(1);
+    EXPECT_EQ(events.back(), "rewarded.loadFailed NotInitialized");
+    sdk->setSdkKey("key");
+    sdk->initialize();
+    frames(10);
+    events.clear();
+
+    sdk->scriptLoads({AdErrorCode::NetworkError, std::nullopt, AdErrorCode::Timeout});
+    struct Case {
+        const char* unit;
+        AdFormat format;
+        std::string expected;
+    } cases[] = {
+        {kRewardedUnit, AdFormat::Rewarded, "rewarded.loadFailed NetworkError"},
+        {kRewardedUnit, AdFormat::Rewarded, std::string("rewarded.loaded ") + kRewardedUnit},
+        {kInterUnit, AdFormat::Interstitial, "interstitial.loadFailed Timeout"},
+        {"ffffffffffffffff", AdFormat::Interstitial, "interstitial.loadFailed InvalidAdUnit"},
+    };
+    for (const Case& c : cases) {
+        if (c.format == AdFormat::Rewarded) sdk->loadRewardedAd(c.unit);
+        else sdk->loadInterstitial(c.unit);
+        frames(21);
+        EXPECT_EQ(events.back(), c.expected);
+    }
+    SandboxAdConfig empty = sdk->config();
+    empty.fillRate = 0.0;
+    sdk->setConfig(empty);
+    sdk->loadInterstitial(kInterUnit);
+    frames(21);
+    EXPECT_EQ(events.back(), "interstitial.loadFailed NoFill");
+    EXPECT_FALSE(sdk->isInterstitialReady(kInterUnit));
+}
+
+// A rewarded ad covers the game: game time and audio stop, the close button waits for the
+// countdown, the reward comes when it completes, and closing brings back the time scale it had.
+TEST_F(ServicesTest, ARewardedAdCoversTheGameUntilItsCountdownHasRunAndItIsClosed) {
+    initialiseAndLoad();
+    std::vector<bool> shown;
+    services->addGameShownListener([&](bool s) { shown.push_back(s); });
+    t.host.time().setTimeScale(0.5f);
+    sdk->showRewardedAd(kRewardedUnit);
+    EXPECT_EQ(sdk->showing(), AdFormat::Rewarded);
+    EXPECT_FALSE(sdk->isRewardedAdReady(kRewardedUnit)) << "an ad plays once";
+    EXPECT_EQ(sdk->overlay(), nullptr) << "nothing is put on screen inside the call";
+    frames(1);
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"rewarded.displayed", "rewarded.revenuePaid"}));
+    EXPECT_EQ(shown, (std::vector<bool>{false}));
+    EXPECT_EQ(t.host.time().timeScale(), 0.f);
+    EXPECT_TRUE(t.host.system<engine::AudioSystem>()->paused());
+    EXPECT_EQ(overlay()->countdown()->text(), "Reward in 5");
+    const double gameTime = t.host.time().time();
+
+    frames(98);  // 4.9 s: the close button is still hidden and closing is refused
+    EXPECT_EQ(overlay()->countdown()->text(), "Reward in 1");
+    EXPECT_FALSE(overlay()->closeButton()->object().activeInHierarchy());
+    sdk->requestClose();
+    frames(1);
+    EXPECT_NE(sdk->overlay(), nullptr);
+    EXPECT_EQ(events.size(), 2u);
+
+    frames(1);  // 5 s
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_EQ(events.back(), "rewarded.receivedReward");
+    ASSERT_TRUE(overlay()->closeButton()->object().activeInHierarchy());
+    EXPECT_DOUBLE_EQ(t.host.time().time(), gameTime) << "game time stood still";
+
+    // The player taps the close button where it is drawn.
+    const engine::Vec2 at = overlay()->closeButton()->object().getComponent<engine::UiRect>()->screenRect().centre();
+    engine::pointerTap(at.x, at.y);
+    frames(1);
+    EXPECT_EQ(events.back(), "rewarded.receivedReward") << "hidden comes on the frame after the tap";
+    frames(1);
+    EXPECT_EQ(events.back(), "rewarded.hidden");
+    EXPECT_EQ(sdk->overlay(), nullptr);
+    EXPECT_EQ(sdk->showing(), AdFormat::None);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(t.host.time().timeScale(), 0.5f);
+    EXPECT_FALSE(t.host.system<engine::AudioSystem>()->paused());
+}
+
+// An interstitial can be closed after 2 s and rewards nothing; a show that cannot play fails on
+// a later frame with its reason.
+TEST_F(ServicesTest, AnInterstitialClosesAfterTwoSecondsAndUnplayableShowsFail) {
+    initialiseAndLoad();
+    sdk->showInterstitial(kInterUnit);
+    sdk->showRewardedAd(kRewardedUnit);  // one ad at a time
+    frames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"interstitial.displayed", "interstitial.revenuePaid",
+                                                "rewarded.displayFailed AlreadyShowing"}));
+    frames(39);
+    EXPECT_FALSE(sdk->closable());
+    frames(1);
+    EXPECT_TRUE(sdk->closable());
+    overlay()->close();
+    frames(1);
+    EXPECT_EQ(events.back(), "interstitial.hidden");
+    EXPECT_FALSE(sdk->isInterstitialReady(kInterUnit));
+
+    events.clear();
+    sdk->showInterstitial(kInterUnit);
+    sdk->showRewardedAd("ffffffffffffffff");
+    EXPECT_TRUE(events.empty());
+    frames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"interstitial.displayFailed AdNotReady",
+                                                "rewarded.displayFailed InvalidAdUnit"}));
+}
+
+// Without its overlay template an ad still runs its course; the missing template is logged once.
+TEST_F(ServicesTest, AMissingOverlayTemplateIsLoggedOnceAndTheAdStillRuns) {
+    initialiseAndLoad();
+    SandboxAdConfig c = sdk->config();
+    c.overlayTemplate = "Ads/Missing";
+    sdk->setConfig(c);
+    engine::LogCapture log;
+    sdk->showRewardedAd(kRewardedUnit);
+    frames(101);
+    EXPECT_TRUE(sdk->closable());
+    sdk->requestClose();
+    frames(1);
+    EXPECT_EQ(events.back(), "rewarded.hidden");
+    EXPECT_EQ(log.errors().size(), 1u);
+    EXPECT_TRUE(log.contains("Ads/Missing"));
+}
+
+}  // namespace
