@@ -12,6 +12,7 @@
 #include "engine/media/input.h"
 #include "engine/media/media.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/stop_signal.h"
 #include "engine/services/sandbox_ads.h"
 #include "engine/services/sandbox_social.h"
 #include "engine/storage/store.h"
@@ -117,6 +118,7 @@ void GameApp::applyInput(const engine::PointerState* live) {
 }
 
 bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
+    if (engine::stopRequested()) over_ = true;  // SIGTERM or SIGINT: end like a finished run
     if (over_) return false;
     bool replaying = !options_.replayFile.empty();
     if (replaying && replayIndex_ >= replay_.frames.size()) {

@@ -4,8 +4,10 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
+#include "engine/platform/stop_signal.h"
 
 int main(int argc, char** argv) {
+    engine::installStopSignals();
     AppOptions options;
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {

@@ -12,6 +12,7 @@
 #include "engine/platform/audio_output.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
+#include "engine/platform/stop_signal.h"
 #include "engine/platform/window.h"
 
 bool displayAvailable() {
@@ -74,7 +75,7 @@ int runWindowed(GameApp& app) {
             engine::PointerState p = in.pointer;
             p.screenWidth = window.pixelWidth();
             p.screenHeight = window.pixelHeight();
-            if (in.quit) running = false;
+            if (in.quit || engine::stopRequested()) running = false;
             if (!in.paused || screenshot) running = app.runOneFrame(dt, &p) && running;
             bool shootNow = screenshot && app.host().time().time() + 1e-9 >= o.screenshotAt;
             view.setInterpolate(!screenshot);

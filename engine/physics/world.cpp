@@ -128,6 +128,16 @@ void swapRemove(std::vector<T>& v, size_t i) {
 // Sorts pairs by key, least significant digit first: thousands of pairs every step, and the
 // keys are small (collider slots), so a few counting passes beat a comparison sort.
 void sortPairs(std::vector<Pair>& pairs, std::vector<Pair>& scratch) {
+    // A few pairs: an insertion sort (stable too) beats clearing the counting tables.
+    if (pairs.size() <= 64) {
+        for (size_t i = 1; i < pairs.size(); ++i) {
+            const Pair p = pairs[i];
+            size_t j = i;
+            for (; j > 0 && pairs[j - 1].key > p.key; --j) pairs[j] = pairs[j - 1];
+            pairs[j] = p;
+        }
+        return;
+    }
     constexpr int kBits = 11;
     constexpr uint64_t kMask = (1u << kBits) - 1;
     uint64_t all = 0;

@@ -1,5 +1,6 @@
 #include "engine/platform/window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -66,6 +67,8 @@ bool Window::open(const WindowConfig& config) {
 }
 
 void Window::close() {
+  if (frameFence_ && context_) glDeleteSync(static_cast<GLsync>(frameFence_));
+  frameFence_ = nullptr;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
@@ -101,7 +104,17 @@ bool Window::pollEvents(InputFrame& out) {
 }
 
 void Window::present() {
-  if (window_) SDL_GL_SwapWindow(window_);
+  if (!window_) return;
+  SDL_GL_SwapWindow(window_);
+  // Bound the frames in flight to one: wait until the GPU has finished the frame before this
+  // one. Where presenting throttles (vsync) that frame is long done and this costs nothing;
+  // where it does not (offscreen drivers, some VMs), queued frames would otherwise pile up
+  // without limit, with their memory.
+  if (frameFence_) {
+    glClientWaitSync(static_cast<GLsync>(frameFence_), GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
+    glDeleteSync(static_cast<GLsync>(frameFence_));
+  }
+  frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 bool Window::pumpOneFrame(const FrameFunction& frame) {

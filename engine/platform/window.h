@@ -49,7 +49,8 @@ class Window {
   bool pollEvents(InputFrame& out);
 
   // Shows what was drawn since the last present. With vsync on, native
-  // drivers wait here for the display.
+  // drivers wait here for the display; in any case it waits until the GPU has
+  // finished the frame before, so at most one frame is ever queued.
   void present();
 
   // One frame of work with no waits: polls events and calls `frame`. It does
@@ -89,6 +90,8 @@ class Window {
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  void* frameFence_ = nullptr;  // GL fence after the last presented frame
+  static constexpr unsigned long long kFenceTimeoutNs = 1'000'000'000ull;
   bool sdlStarted_ = false;
   bool fullscreen_ = false;
   bool vsync_ = false;

@@ -257,6 +257,6 @@ void BM_EngineOverBareBullet(benchmark::State& state) {
 }  // namespace
 
 // Whole runs only, so that both versions time the same steps of play.
-BENCHMARK(BM_EngineChaseStep)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareBulletChaseStep)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineOverBareBullet)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineChaseStep)->Arg(10)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletChaseStep)->Arg(10)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineOverBareBullet)->Arg(10)->Arg(300)->Arg(1000)->Iterations(4 * kRunSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
