@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool wantWindow = !options.headless;
-    if (wantWindow && !displayAvailable() && options.screenshotFile.empty()) {
+    const bool screenshots = !options.screenshotFile.empty() || !options.screenshotDir.empty();
+    if (wantWindow && !displayAvailable() && !screenshots) {
         std::fprintf(stderr, "gatecrash: no display; running headless with the autoplay bot\n");
         wantWindow = false;
         options.headless = true;
@@ -31,6 +32,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gatecrash: %s\n", error.c_str());
         return 1;
     }
-    if (wantWindow || !options.screenshotFile.empty()) return runWindowed(app);
+    if (wantWindow || screenshots) return runWindowed(app);
     return app.runHeadless();
 }

@@ -1,6 +1,7 @@
 #include "apps/gatecrash/options.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 const char* usageText() {
@@ -19,6 +20,9 @@ const char* usageText() {
            "                        copy of the saved values it started from\n"
            "  --screenshot FILE     render the frame at --at SECONDS of game time to a PNG and exit\n"
            "  --at SECONDS          game time of the screenshot (default 0)\n"
+           "  --screenshots DIR     write frame-0001.png, frame-0002.png... into DIR, one every\n"
+           "                        --every SECONDS of game time (default 1) until --seconds (30)\n"
+           "  --window WxH          window size (default: portrait, fitting the display)\n"
            "  --scene NAME          start scene (default 0.StartScene)\n"
            "  --help                this text\n";
 }
@@ -82,6 +86,22 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         } else if (a == "--screenshot") {
             if (!value(v)) return false;
             o.screenshotFile = v;
+        } else if (a == "--screenshots") {
+            if (!value(v)) return false;
+            o.screenshotDir = v;
+        } else if (a == "--every") {
+            if (!value(v)) return false;
+            if (!parseDouble(v, o.screenshotEvery) || o.screenshotEvery <= 0)
+                return error = "--every needs a positive number of seconds", false;
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
+                w > 8192 || h > 8192)
+                return error = "--window needs a size like 720x1280", false;
+            o.windowWidth = w;
+            o.windowHeight = h;
         } else if (a == "--scene") {
             if (!value(v)) return false;
             o.startScene = v;
@@ -91,5 +111,8 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         }
     }
     if (!o.recordFile.empty() && !o.replayFile.empty()) return error = "--record and --replay exclude each other", false;
+    if (!o.screenshotFile.empty() && !o.screenshotDir.empty())
+        return error = "--screenshot and --screenshots exclude each other", false;
+    if (!o.screenshotDir.empty() && !o.seconds) o.seconds = 30;
     return true;
 }

@@ -20,6 +20,12 @@ struct AppOptions {
     std::string replayFile;
     std::string screenshotFile;
     double screenshotAt = 0;
+    // A numbered sequence of frames, one every `screenshotEvery` seconds of game time, until
+    // --seconds (default 30) has passed.
+    std::string screenshotDir;
+    double screenshotEvery = 1;
+    // Window size in window coordinates; 0 picks a portrait window that fits the display.
+    int windowWidth = 0, windowHeight = 0;
     std::string startScene = "0.StartScene";
 };
 

@@ -135,15 +135,24 @@ AudioSystem* AudioSystem::current() {
     return h ? h->system<AudioSystem>() : nullptr;
 }
 
+const std::vector<std::pair<int, const char*>>& EnumNames<AudioBus>::names() {
+    static const std::vector<std::pair<int, const char*>> n{{int(AudioBus::Effects), "Effects"},
+                                                            {int(AudioBus::Music), "Music"}};
+    return n;
+}
+
+void AudioSource::setPitch(float pitch) { pitch_ = std::clamp(pitch, 0.25f, 4.f); }
+
 std::vector<PlayingVoice> AudioSystem::playingVoices() const {
     std::vector<PlayingVoice> out;
     for (AudioSource* s : media_detail::EnabledList<AudioSource>::of(host_)) {
+        const float gain = busOn(s->bus_) ? 1.f : 0.f;
         if (s->isPlaying())
-            out.push_back({s->id_, s->clip()->pcm(), s->start_, s->volume_, s->loop_});
+            out.push_back({s->id_, s->clip()->pcm(), s->start_, s->volume_ * gain, s->loop_, s->pitch_});
         double t = s->now();
         for (auto& shot : s->oneShots_)
             if (t - shot.start < double(shot.clip->length()))
-                out.push_back({shot.id, shot.clip->pcm(), shot.start, s->volume_ * shot.volumeScale, false});
+                out.push_back({shot.id, shot.clip->pcm(), shot.start, s->volume_ * shot.volumeScale * gain, false});
     }
     std::sort(out.begin(), out.end(), [](const PlayingVoice& a, const PlayingVoice& b) { return a.id < b.id; });
     return out;

@@ -35,6 +35,13 @@ private:
     std::shared_ptr<const PcmSound> pcm_;
 };
 
+// Which of the player's volume switches a source follows.
+enum class AudioBus { Effects, Music };
+template <>
+struct EnumNames<AudioBus> {
+    static const std::vector<std::pair<int, const char*>>& names();
+};
+
 // Plays one clip at a time at its node (sounds are not positional). Volume is clamped to 0..1.
 class AudioSource : public Component {
     ENGINE_COMPONENT(AudioSource, Component)
@@ -44,6 +51,8 @@ public:
         t.template field<&Self::volume_>("volume");
         t.template field<&Self::loop_>("loop");
         t.template field<&Self::playOnEnable_>("playOnEnable");
+        t.template field<&Self::bus_>("bus");
+        t.template field<&Self::pitch_>("pitch");
         OPERATION(play);
         OPERATION(stop);
     }
@@ -71,6 +80,12 @@ public:
     // Takes effect at once for a playing clip.
     void setLoop(bool loop) { loop_ = loop; }
     bool playOnEnable() const { return playOnEnable_; }
+    AudioBus bus() const { return bus_; }
+    void setBus(AudioBus bus) { bus_ = bus; }
+    // Playback speed of the main clip (1 = as recorded); it raises the pitch with the speed.
+    // Clamped to 0.25..4. The play position in game time does not follow it.
+    float pitch() const { return pitch_; }
+    void setPitch(float pitch);
 
 protected:
     void onEnable() override;
@@ -91,6 +106,8 @@ private:
     float volume_ = 1.f;
     bool loop_ = false;
     bool playOnEnable_ = false;
+    AudioBus bus_ = AudioBus::Effects;
+    float pitch_ = 1.f;
 
     bool playing_ = false;
     double start_ = 0.0;
@@ -106,6 +123,7 @@ struct PlayingVoice {
     double startTime = 0.0;                    // a new value means "restart"
     float volume = 1.f;
     bool loop = false;
+    float pitch = 1.f;
 };
 
 // Lists the voices of every playing source of its host, for the platform's mixer.
@@ -115,12 +133,17 @@ public:
     // The running host's audio system, or nullptr when none was installed.
     static AudioSystem* current();
     // Every voice that sounds now, ordered by id. The list does not depend on muted(): the
-    // adapter passes muted() to the mixer.
+    // adapter passes muted() to the mixer. Voices of a switched-off bus are listed at volume 0,
+    // so that they keep their place and come back where they are.
     std::vector<PlayingVoice> playingVoices() const;
     // Global mute, e.g. the player's sound option.
     void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
-    // Paused (an outside SDK covers the game): the platform's mixer holds every voice in place.
+    // The player's music and effects switches.
+    void setBusOn(AudioBus bus, bool on) { (bus == AudioBus::Music ? musicOn_ : effectsOn_) = on; }
+    bool busOn(AudioBus bus) const { return bus == AudioBus::Music ? musicOn_ : effectsOn_; }
+    // Paused (the pause menu, or an outside SDK covering the game): the platform's mixer holds
+    // every voice where it is.
     void setPaused(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
 
@@ -128,6 +151,8 @@ private:
     Host& host_;
     bool muted_ = false;
     bool paused_ = false;
+    bool musicOn_ = true;
+    bool effectsOn_ = true;
 };
 
 }  // namespace engine

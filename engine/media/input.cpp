@@ -7,9 +7,15 @@ PointerState& pointer() {
     return state;
 }
 
+SystemKeys& systemKeys() {
+    static SystemKeys keys;
+    return keys;
+}
+
 void beginInputFrame() {
     pointer().pressedThisFrame = false;
     pointer().releasedThisFrame = false;
+    systemKeys() = SystemKeys{};
 }
 
 void pointerDown(float x, float y) {

@@ -19,6 +19,15 @@ struct PointerState {
 // The one global pointer.
 PointerState& pointer();
 
+// The platform's requests of this frame that are not pointer input; cleared with the pointer's
+// per-frame flags.
+struct SystemKeys {
+    bool backPressed = false;  // Escape on a keyboard, the back button on a phone
+    bool focusLost = false;    // the window lost focus or the app went to the background
+    bool mutePressed = false;  // the mute key (M)
+};
+SystemKeys& systemKeys();
+
 // Clears the per-frame flags (pressedThisFrame, releasedThisFrame); position and held stay.
 void beginInputFrame();
 

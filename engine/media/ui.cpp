@@ -34,7 +34,9 @@ Vec2 screenSize() {
 
 float canvasScale(const Canvas* canvas) {
     float referenceWidth = canvas ? canvas->referenceWidth() : 720.f;
-    return referenceWidth > 0.f ? screenSize().x / referenceWidth : 1.f;
+    float s = referenceWidth > 0.f ? screenSize().x / referenceWidth : 1.f;
+    if (canvas && canvas->fitHeight() > 0.f && screenSize().y > 0.f) s = std::min(s, screenSize().y / canvas->fitHeight());
+    return s;
 }
 
 // The canvas's own box in canvas space.

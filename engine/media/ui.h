@@ -5,7 +5,8 @@
 // Layout units: anchors are fractions of the parent rectangle and offsets are reference pixels,
 // both with y pointing UP (anchor (0, 0) is the parent's bottom-left corner). A screen-space
 // canvas scales reference pixels by screenWidth / referenceWidth (portrait: the width always
-// fits). Results (Rect) are screen pixels with (0, 0) at the top-left and y pointing DOWN, like
+// fits); with a fitHeight, by no more than screenHeight / fitHeight either, so that a
+// landscape or short window still holds fitHeight reference pixels of height. Results (Rect) are screen pixels with (0, 0) at the top-left and y pointing DOWN, like
 // the pointer. The screen size is the pointer's (engine/media/input.h).
 #include <functional>
 #include <string>
@@ -47,11 +48,15 @@ public:
         t.template field<&Self::referenceWidth_>("referenceWidth");
         t.template field<&Self::referenceHeight_>("referenceHeight");
         t.template field<&Self::sortOrder_>("sortOrder");
+        t.template field<&Self::fitHeight_>("fitHeight");
     }
     bool screenSpace() const { return screenSpace_; }
     float referenceWidth() const { return referenceWidth_; }
     float referenceHeight() const { return referenceHeight_; }
     int sortOrder() const { return sortOrder_; }
+    // Reference pixels of height that always fit on the screen; 0: the width alone decides.
+    float fitHeight() const { return fitHeight_; }
+    void setFitHeight(float h) { fitHeight_ = h; }
     // Screen pixels per reference pixel (screen-space canvases).
     float scale() const;
     // The canvas area: the whole screen for screen space; for world space, the reference
@@ -63,6 +68,7 @@ private:
     float referenceWidth_ = 720.f;
     float referenceHeight_ = 1280.f;
     int sortOrder_ = 0;
+    float fitHeight_ = 0.f;
 };
 
 // Placement of a UI element inside its parent element (the nearest ancestor with a UiRect, or

@@ -12,6 +12,8 @@ namespace {
 
 // Long enough to hide the click of a cut, short enough that a stop still feels instant.
 constexpr double kRampSeconds = 0.005;
+// How fast the limiter lets the level back up after a peak: slow enough not to pump audibly.
+constexpr double kLimiterReleaseSeconds = 0.25;
 
 }  // namespace
 
@@ -23,6 +25,7 @@ struct AudioOutput::Mixer {
     double startTime = 0.0;
     float volume = 0.0f;
     float gain = 0.0f;  // follows volume (or 0 when leaving) a ramp step per frame
+    float pitch = 1.0f;
     bool loop = false;
     bool leaving = false;
     bool done = false;
@@ -35,6 +38,8 @@ struct AudioOutput::Mixer {
   bool paused = false;
   bool muted = false;
   float master = 1.0f;
+  float limiter = 1.0f;  // the limiter's gain: drops at once on a peak, recovers slowly
+  float limiterRelease = 0.0f;
   std::vector<Playing> playing;
   std::vector<float> mix;  // stereo scratch, sized at open so the audio thread never allocates
 
@@ -45,7 +50,7 @@ struct AudioOutput::Mixer {
 void AudioOutput::Mixer::mixVoice(Playing& p, int frames) {
   const PcmSound& s = *p.sound;
   const std::size_t count = s.samples.size() / s.channels;
-  const double step = static_cast<double>(s.sampleRate) / rate;
+  const double step = static_cast<double>(s.sampleRate) / rate * static_cast<double>(p.pitch);
   const float target = p.leaving ? 0.0f : p.volume;
   const bool stereo = s.channels == 2;
   for (int f = 0; f < frames && !p.done; ++f) {
@@ -96,8 +101,17 @@ void AudioOutput::Mixer::render(float* out, int frames) {
       master = std::min(masterTarget, master + rampStep);
     else if (master > masterTarget)
       master = std::max(masterTarget, master - rampStep);
-    const float l = std::clamp(mix[2 * f] * master, -1.0f, 1.0f);
-    const float r = std::clamp(mix[2 * f + 1] * master, -1.0f, 1.0f);
+    float l = mix[2 * f] * master;
+    float r = mix[2 * f + 1] * master;
+    // Stereo-linked peak limiter: instant attack, so the ceiling always holds.
+    const float peak = std::max(std::fabs(l), std::fabs(r));
+    const float needed = peak * limiter > kCeiling ? kCeiling / peak : 1.0f;
+    if (needed < limiter)
+      limiter = needed;
+    else
+      limiter = std::min(1.0f, limiter + limiterRelease);
+    l = std::clamp(l * limiter, -kCeiling, kCeiling);
+    r = std::clamp(r * limiter, -kCeiling, kCeiling);
     float* frame = out + static_cast<std::size_t>(f) * channels;
     if (channels == 1) {
       frame[0] = 0.5f * (l + r);
@@ -154,6 +168,8 @@ bool AudioOutput::open() {
   mixer_->rate = have.freq;
   mixer_->channels = have.channels;
   mixer_->rampStep = static_cast<float>(1.0 / (kRampSeconds * have.freq));
+  mixer_->limiterRelease = static_cast<float>(1.0 / (kLimiterReleaseSeconds * have.freq));
+  mixer_->limiter = 1.0f;
   mixer_->master = (mixer_->paused || mixer_->muted) ? 0.0f : 1.0f;
   mixer_->mix.assign(2 * std::max<int>(have.samples, 256), 0.0f);
   SDL_PauseAudioDevice(device_, 0);
@@ -197,6 +213,7 @@ void AudioOutput::submit(const std::vector<Voice>& voices) {
     });
     if (duplicate) continue;
     const float volume = std::isfinite(v.volume) ? std::max(0.0f, v.volume) : 0.0f;
+    const float pitch = std::isfinite(v.pitch) ? std::clamp(v.pitch, 0.25f, 4.0f) : 1.0f;
 
     std::size_t found = current.size();
     for (std::size_t i = 0; i < current.size(); ++i)
@@ -207,6 +224,7 @@ void AudioOutput::submit(const std::vector<Voice>& voices) {
       if (old.sound == v.sound && old.startTime == v.startTime) {
         old.volume = volume;
         old.loop = v.loop;
+        old.pitch = pitch;
         next.push_back(std::move(old));
         continue;
       }
@@ -222,6 +240,7 @@ void AudioOutput::submit(const std::vector<Voice>& voices) {
     fresh.volume = volume;
     fresh.gain = volume;  // attacks stay crisp; only stops and volume changes are ramped
     fresh.loop = v.loop;
+    fresh.pitch = pitch;
     next.push_back(std::move(fresh));
   }
   for (std::size_t i = 0; i < current.size(); ++i) {

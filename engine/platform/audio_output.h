@@ -15,11 +15,17 @@ struct Voice {
   double startTime = 0.0;                    // a new value restarts the sound from its beginning
   float volume = 1.0f;                       // linear gain, negative counts as 0
   bool loop = false;
+  float pitch = 1.0f;                        // playback speed; changes apply without a restart
 };
 
-// The sound card: mixes the submitted voices on SDL's audio thread.
+// The sound card: mixes the submitted voices on SDL's audio thread. The mix goes through a
+// peak limiter, so that however many voices sound at once no sample reaches full scale
+// (the output stays within kCeiling) and nothing clips.
 class AudioOutput {
  public:
+  // The highest magnitude a sample leaves the mixer with (about -1 dB of full scale).
+  static constexpr float kCeiling = 0.89f;
+
   AudioOutput();
   ~AudioOutput();
   AudioOutput(const AudioOutput&) = delete;

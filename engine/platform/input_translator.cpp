@@ -59,7 +59,8 @@ void InputTranslator::update() {
   p.held = touchHeld_ || mouseHeld_ || leftKey_ || rightKey_;
   if (p.held && !wasHeld) p.pressedThisFrame = true;
   if (!p.held && wasHeld) p.releasedThisFrame = true;
-  frame_.paused = userPaused_ || focusLost_ || minimised_ || background_;
+  frame_.away = focusLost_ || minimised_ || background_;
+  frame_.paused = userPaused_ || frame_.away;
 }
 
 void InputTranslator::handle(const SDL_Event& e) {

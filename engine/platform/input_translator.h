@@ -22,6 +22,8 @@ struct InputFrame {
   bool paused = false;
   // Escape was pressed this frame.
   bool pauseToggled = false;
+  // The window lost focus, was minimised or went to the background (not Escape).
+  bool away = false;
   // Sound muted (M toggles it).
   bool muted = false;
   bool muteToggled = false;

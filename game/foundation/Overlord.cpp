@@ -2,6 +2,7 @@
 
 #include "engine/core/host.h"
 #include "engine/log/log.h"
+#include "game/foundation/GameSettings.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
 
@@ -30,7 +31,10 @@ void Overlord::onCreate() {
     host().keepAcrossScenes(&object());
 }
 
-void Overlord::start() { _SceneType = SceneType::LoadingScene; }
+void Overlord::start() {
+    _SceneType = SceneType::LoadingScene;
+    GameSettings::LoadAndApply(host());  // the player's sound switches from the last run
+}
 
 void Overlord::LoadGamePlayScene() {
     if (_SceneType == SceneType::GamePlayScene) return;

@@ -1,6 +1,8 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/PauseMenu.h"
+#include "game/ui/PlayGuide.h"
 #include "game/ui/UIFillBar.h"
 #include "game/ui/UIFullScreenEffect.h"
 #include "game/ui/UIWarning.h"
@@ -10,4 +12,8 @@ void registerUiComponents() {
     engine::registerComponent<UIWarning>();
     engine::registerComponent<GamePlayUIManager>();
     engine::registerComponent<UIFullScreenEffect>();
+    engine::registerComponent<PauseMenu>();
+    engine::registerComponent<StartHint>();
+    engine::registerComponent<LevelProgress>();
+    engine::registerComponent<LevelUpBanner>();
 }

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/media/particles.h"
 #include "engine/physics/collider.h"
+#include "game/foundation/GameSettings.h"
 #include "game/foundation/Overlord.h"
 #include "game/foundation/constant.h"
 #include "game/gates/GateController.h"
@@ -275,6 +276,9 @@ void CarBehavior::GateEnter(ObjectType type, float value) {
         const float damage = value == 0.f ? Constant::_DefaultObstacle : std::fabs(value);
         _Hp = std::max(0.f, _Hp - damage);
         if (GateController* gate = _CurrentGate.get()) gate->HideItem();
+        // An exploding tank shakes harder than a block.
+        if (type == ObjectType::HugeFuel) Vibrate(host(), 0.9f, 120);
+        else Vibrate(host(), 0.6f, 70);
     }
     Report();
     CheckDefeat();
@@ -490,6 +494,7 @@ void CarBehavior::ReduceHp(ZombieController* zombie, bool reduceDmg, float dmgDe
     float dmg = zombie ? zombie->_Dmg : 0.f;
     if (reduceDmg) dmg = dmgDecrease == 0.f ? dmg * 0.5f : dmg - dmg * dmgDecrease;
     _Hp = std::max(_Hp - dmg, 0.f);
+    if (dmg > 0.f) Vibrate(host(), 0.35f, 40);
     Report();
     CheckDefeat();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/host.h"
 #include "engine/media/input.h"
+#include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/vehicle/CarBehavior.h"
 
@@ -28,7 +29,12 @@ void ControllerManager::update() {
         _WaitingFirstContact = true;
     }
     const auto& pointer = engine::pointer();
-    if (pointer.held) {
+    // A press that lands on a button or a panel (pause, menus) is the UI's, not steering.
+    if (pointer.pressedThisFrame) {
+        auto* ui = host().system<engine::UiSystem>();
+        _PressOnUi = ui && ui->catchesTap(pointer.x, pointer.y);
+    }
+    if (pointer.held && !_PressOnUi) {
         if (allow && _WaitingFirstContact) {
             _WaitingFirstContact = false;
             // A car the game stopped at the end of a run stays stopped, finger or not.
@@ -44,5 +50,8 @@ void ControllerManager::update() {
             _Guidance->setPosition(p);
         }
     }
-    if (pointer.releasedThisFrame) _Rate = 0.f;
+    if (pointer.releasedThisFrame) {
+        _Rate = 0.f;
+        _PressOnUi = false;
+    }
 }

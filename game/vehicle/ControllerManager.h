@@ -17,6 +17,9 @@ public:
     bool _RequireFirstContact = true;
     // The next frame with the pointer down clears the car's _ForceStop. Run time.
     bool _WaitingFirstContact = false;
+    // The pointer went down on the UI (a button, a menu): that hold neither steers nor
+    // releases the car. Run time.
+    bool _PressOnUi = false;
 
     static void describe(engine::TypeBuilder<Self>& t) { SERIALIZED(_Guidance); }
 

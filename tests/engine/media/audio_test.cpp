@@ -137,3 +137,28 @@ TEST_F(AudioTest, ClipsLoadFromWavFilesAndMissingOnesAreLoggedNotFatal) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(AudioTest, ASwitchedOffBusListsItsVoicesSilentInPlaceWithTheirPitch) {
+    AudioSource* music = makeSource(true);
+    music->setBus(AudioBus::Music);
+    music->setPitch(1.5f);
+    AudioSource* effect = makeSource(true);
+    music->play();
+    effect->play();
+    t.host.runFrame(0.1f);
+    audio().setBusOn(AudioBus::Music, false);
+    auto voices = audio().playingVoices();
+    ASSERT_EQ(voices.size(), 2u);
+    EXPECT_FLOAT_EQ(voices[0].volume, 0.f) << "music off, still listed so it keeps its place";
+    EXPECT_FLOAT_EQ(voices[0].pitch, 1.5f);
+    EXPECT_FLOAT_EQ(voices[1].volume, 1.f);
+    const double start = voices[0].startTime;
+    audio().setBusOn(AudioBus::Music, true);
+    voices = audio().playingVoices();
+    EXPECT_FLOAT_EQ(voices[0].volume, 1.f);
+    EXPECT_EQ(voices[0].startTime, start) << "back where it was, not restarted";
+    music->setPitch(10.f);
+    EXPECT_FLOAT_EQ(music->pitch(), 4.f);
+}
+}  // namespace

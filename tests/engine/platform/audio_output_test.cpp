@@ -156,7 +156,7 @@ TEST_F(AudioOutputTest, OneShotPlaysOnceAndANewStartTimeRestartsIt) {
     EXPECT_NEAR(static_cast<double>(last - first) / c.rate, 0.1, 0.005);
 }
 
-TEST_F(AudioOutputTest, ClampsTheMixAndKeepsStereoChannelsApart) {
+TEST_F(AudioOutputTest, LimitsTheMixBelowFullScaleAndKeepsStereoChannelsApart) {
   const auto left = sine(441.0, 1.0, 1.0f, 2);
   const Capture c = run([&](engine::AudioOutput& out) {
     out.submit({{1, left, 0.0, 0.8f, true}, {2, left, 0.0, 0.8f, true}});
@@ -170,7 +170,8 @@ TEST_F(AudioOutputTest, ClampsTheMixAndKeepsStereoChannelsApart) {
     peak = std::max(peak, std::fabs(c.left[i]));
     rightPeak = std::max(rightPeak, std::fabs(c.right[i]));
   }
-  EXPECT_FLOAT_EQ(peak, 1.0f) << "two voices at 0.8 must reach and stop at full scale";
+  EXPECT_LE(peak, engine::AudioOutput::kCeiling) << "two voices at 0.8 never reach full scale";
+  EXPECT_GT(peak, engine::AudioOutput::kCeiling - 0.01f) << "the limiter holds the level at its ceiling";
   EXPECT_EQ(rightPeak, 0.0f);
 }
 

@@ -1,0 +1,148 @@
+#include "game/ui/PauseMenu.h"
+
+#include <algorithm>
+
+#include "engine/core/host.h"
+#include "engine/media/audio.h"
+#include "engine/media/input.h"
+#include "engine/media/ui.h"
+#include "game/foundation/Overlord.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/GamePlayUIManager.h"
+#include "game/ui/UIFullScreenEffect.h"
+
+namespace {
+std::string onOff(const char* what, bool on) { return std::string(what) + (on ? ": ON" : ": OFF"); }
+
+void setShown(engine::Group* group, bool show, float alpha = 1.f) {
+    if (!group) return;
+    group->setAlpha(show ? alpha : 0.f);
+    group->setInteractable(show);
+    group->setBlocksTouches(show);
+}
+}  // namespace
+
+void PauseMenu::describe(engine::TypeBuilder<Self>& t) {
+    SERIALIZED(_Panel);
+    SERIALIZED(_PauseButton);
+    SERIALIZED(_TxtMusic);
+    SERIALIZED(_TxtSound);
+    SERIALIZED(_TxtVibration);
+    SERIALIZED(_Notice);
+    SERIALIZED(_TxtNotice);
+    SERIALIZED(_NoticeTime);
+    OPERATION(Action_Pause);
+    OPERATION(Action_Resume);
+    OPERATION(Action_ToggleMusic);
+    OPERATION(Action_ToggleSound);
+    OPERATION(Action_ToggleVibration);
+    OPERATION(Action_Restart);
+    OPERATION(ToggleMute);
+}
+
+void PauseMenu::start() {
+    settings_ = GameSettings::LoadAndApply(host());
+    ShowPanel(false);
+    setShown(_Notice.get(), false);
+    Refresh();
+}
+
+void PauseMenu::onDestroy() {
+    // A menu left open must not leave the next scene frozen.
+    if (open_) Action_Resume();
+}
+
+void PauseMenu::ShowPanel(bool show) {
+    setShown(_Panel.get(), show);
+    setShown(_PauseButton.get(), !show);
+}
+
+void PauseMenu::Refresh() {
+    if (_TxtMusic) _TxtMusic->setText(onOff("MUSIC", settings_.music));
+    if (_TxtSound) _TxtSound->setText(onOff("SOUND", settings_.effects));
+    if (_TxtVibration) _TxtVibration->setText(onOff("VIBRATION", settings_.vibration));
+}
+
+void PauseMenu::Store() {
+    settings_.Save(host().store());
+    settings_.ApplyAudio(host());
+    Refresh();
+}
+
+void PauseMenu::Notice(const std::string& text) {
+    if (_TxtNotice) _TxtNotice->setText(text);
+    setShown(_Notice.get(), true);
+    if (_Notice) _Notice->setBlocksTouches(false);  // a notice never takes a tap
+    if (_Notice) _Notice->setInteractable(false);
+    noticeLeft_ = _NoticeTime;
+}
+
+void PauseMenu::Action_Pause() {
+    if (open_) return;
+    open_ = true;
+    engine::Time& time = host().time();
+    timeScaleBefore_ = time.timeScale();
+    time.setTimeScale(0.f);
+    if (auto* audio = host().system<engine::AudioSystem>()) audio->setPaused(true);
+    Refresh();
+    ShowPanel(true);
+}
+
+void PauseMenu::Action_Resume() {
+    if (!open_) return;
+    open_ = false;
+    host().time().setTimeScale(timeScaleBefore_);
+    if (auto* audio = host().system<engine::AudioSystem>()) audio->setPaused(false);
+    ShowPanel(false);
+}
+
+void PauseMenu::Action_ToggleMusic() {
+    settings_.music = !settings_.music;
+    Store();
+}
+
+void PauseMenu::Action_ToggleSound() {
+    settings_.effects = !settings_.effects;
+    Store();
+}
+
+void PauseMenu::Action_ToggleVibration() {
+    settings_.vibration = !settings_.vibration;
+    Store();
+}
+
+void PauseMenu::ToggleMute() {
+    const bool allOn = settings_.music && settings_.effects;
+    settings_.music = settings_.effects = !allOn;
+    Store();
+    Notice(allOn ? "SOUND OFF" : "SOUND ON");
+}
+
+void PauseMenu::Action_Restart() {
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
+    // While a level is being set up (the overlay covers the screen) there is nothing to restart.
+    if (!gm || !ui || !gm->AllowContact()) return;
+    Action_Resume();
+    gm->_AllowContact = false;  // one restart at a time
+    // The try-again flow hides the lose screen under the overlay; a win screen goes too.
+    if (UIFullScreenEffect* win = ui->WinScreen(); win && win->_CanvasGroup && win->_CanvasGroup->alpha() > 0.f)
+        win->DoHide();
+    ui->TriggerTryAgain();
+}
+
+void PauseMenu::update() {
+    const engine::SystemKeys& keys = engine::systemKeys();
+    if (keys.backPressed) {
+        if (open_) Action_Resume();
+        else Action_Pause();
+    }
+    if (keys.focusLost) Action_Pause();
+    if (keys.mutePressed) ToggleMute();
+    if (noticeLeft_ > 0.f) {
+        noticeLeft_ -= host().time().unscaledDeltaTime();
+        // The last 0.3 s fade out.
+        if (_Notice) _Notice->setAlpha(std::clamp(noticeLeft_ / 0.3f, 0.f, 1.f));
+    }
+}

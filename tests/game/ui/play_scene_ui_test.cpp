@@ -1,0 +1,251 @@
+// The play scene's pause menu, settings and guides, on the shipped scene: taps go through the
+// UI system at the buttons' own places, keys through the platform's system keys.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/media/audio.h"
+#include "engine/media/haptics.h"
+#include "engine/media/input.h"
+#include "engine/media/ui.h"
+#include "engine/storage/store.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/sound/SoundManager.h"
+#include "game/ui/PauseMenu.h"
+#include "game/ui/PlayGuide.h"
+#include "game/vehicle/CarBehavior.h"
+#include "support/game_host.h"
+
+namespace {
+
+// A play scene on the project's content with a data folder that outlives it (a restart of the
+// game is a new host on the same folder).
+struct PlayScene {
+    explicit PlayScene(const std::string& data) {
+        testing_support::registerEverythingOnce();
+        host = std::make_unique<engine::Host>(engine::HostOptions{"", data});
+        host->addSystem<engine::PhysicsSystem>();
+        engine::installMedia(*host);
+        engine::pointer() = engine::PointerState{};
+        EXPECT_TRUE(host->loadScene("2.GamePlayScene"));
+        gm = GamePlayManager::_Instance.get();
+        menu = host->findFirst<PauseMenu>();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) host->runFrame(0.02f);
+    }
+    void settle() {
+        for (int i = 0; i < 100 && !(gm && gm->AllowContact()); ++i) frames(1);
+        ASSERT_TRUE(gm && gm->AllowContact());
+    }
+    // "Root/Child/..." from a root object of the scene.
+    engine::SceneObject* at(const std::string& path) const {
+        const size_t slash = path.find('/');
+        engine::SceneObject* root = host->find(path.substr(0, slash));
+        if (!root || slash == std::string::npos) return root;
+        engine::Node* n = root->node().find(path.substr(slash + 1));
+        return n ? &n->object() : nullptr;
+    }
+    engine::Rect rectOf(const std::string& path) const {
+        engine::SceneObject* o = at(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? o->getComponent<engine::UiRect>()->screenRect() : engine::Rect{};
+    }
+    // Taps the middle of the element at `path` and runs the frame.
+    void tap(const std::string& path) {
+        const engine::Vec2 c = rectOf(path).centre();
+        auto* ui = host->system<engine::UiSystem>();
+        engine::Button* target = ui->buttonAt(c.x, c.y);
+        EXPECT_TRUE(target && &target->object() == at(path)) << path << " is not the button there";
+        engine::pointerTap(c.x, c.y);
+        frames(1);
+    }
+    // A finger down on the road for one frame, then up: the first touch of a run.
+    void touchRoad() {
+        engine::pointerDown(360, 900);
+        frames(1);
+        engine::pointerUp(360, 900);
+        frames(1);
+    }
+    std::string text(const std::string& path) const {
+        return at(path)->getComponent<engine::TextLabel>()->text();
+    }
+    float alpha(const std::string& path) const { return at(path)->getComponent<engine::Group>()->alpha(); }
+    engine::AudioSystem& audio() const { return *host->system<engine::AudioSystem>(); }
+
+    std::unique_ptr<engine::Host> host;
+    GamePlayManager* gm = nullptr;
+    PauseMenu* menu = nullptr;
+};
+
+}  // namespace
+
+TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
+    PlayScene s(testing_support::makeTempDir("pause"));
+    s.settle();
+    ASSERT_NE(s.menu, nullptr);
+    CarBehavior* car = s.gm->MainCar();
+    s.tap("PauseMenu/PauseButton");
+    ASSERT_TRUE(s.menu->IsOpen());
+    EXPECT_TRUE(car->_ForceStop) << "a tap on the pause button does not start the car";
+    EXPECT_TRUE(s.audio().paused());
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Panel"), 1.f);
+    const double t = s.host->time().time();
+    s.frames(50);
+    EXPECT_DOUBLE_EQ(s.host->time().time(), t) << "game time stands still";
+    s.tap("PauseMenu/Panel/BtnResume");
+    EXPECT_FALSE(s.menu->IsOpen());
+    EXPECT_FALSE(s.audio().paused());
+    EXPECT_TRUE(car->_ForceStop);
+
+    // Driving: Escape (or the back button) opens and closes it, and the car stands meanwhile.
+    s.touchRoad();
+    s.frames(10);
+    ASSERT_FALSE(car->_ForceStop);
+    const float z = car->node().position().z;
+    // A looping tune on the music bus stands for the music.
+    auto* tune = s.host->createObject("Tune")->addComponent<engine::AudioSource>();
+    tune->setBus(engine::AudioBus::Music);
+    tune->setLoop(true);
+    tune->setClip(engine::AudioClip::fromSamples(std::vector<float>(22050, 0.1f), 22050, 1));
+    tune->play();
+    s.frames(5);
+    const float music = tune->playTime();
+    ASSERT_GT(music, 0.f);
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    ASSERT_TRUE(s.menu->IsOpen());
+    const float zPaused = car->node().position().z;
+    s.frames(30);
+    EXPECT_FLOAT_EQ(car->node().position().z, zPaused);
+    EXPECT_NEAR(tune->playTime(), music, 0.021f) << "the music holds its place";
+    EXPECT_TRUE(s.audio().paused());
+    EXPECT_GT(zPaused, z - 1e-3f);
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    EXPECT_FALSE(s.menu->IsOpen());
+    s.frames(10);
+    EXPECT_GT(car->node().position().z, zPaused + 1.f) << "driving on";
+
+    // Losing focus opens it; a second loss keeps it open.
+    engine::systemKeys().focusLost = true;
+    s.frames(1);
+    EXPECT_TRUE(s.menu->IsOpen());
+    engine::systemKeys().focusLost = true;
+    s.frames(1);
+    EXPECT_TRUE(s.menu->IsOpen());
+}
+
+TEST(PauseMenuTest, SettingsAreStoredAndHoldOnTheNextStart) {
+    const std::string data = testing_support::makeTempDir("settings");
+    {
+        PlayScene s(data);
+        s.settle();
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnMusic/Text"), "MUSIC: ON");
+        s.tap("PauseMenu/PauseButton");
+        s.tap("PauseMenu/Panel/BtnMusic");
+        s.tap("PauseMenu/Panel/BtnVibration");
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnMusic/Text"), "MUSIC: OFF");
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnVibration/Text"), "VIBRATION: OFF");
+        EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Music));
+        EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Effects));
+    }
+    PlayScene again(data);
+    again.frames(1);
+    EXPECT_FALSE(again.audio().busOn(engine::AudioBus::Music)) << "remembered on the next start";
+    EXPECT_TRUE(again.audio().busOn(engine::AudioBus::Effects));
+    EXPECT_EQ(again.text("PauseMenu/Panel/BtnMusic/Text"), "MUSIC: OFF");
+    EXPECT_EQ(again.text("PauseMenu/Panel/BtnSound/Text"), "SOUND: ON");
+    EXPECT_FALSE(again.menu->Settings().vibration);
+
+    // Vibration off: a block hit sends no pulse; on again, it does.
+    again.settle();
+    CarBehavior* car = again.gm->MainCar();
+    const int before = engine::haptics::pulseCount();
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 0);
+    EXPECT_EQ(engine::haptics::pulseCount(), before);
+    again.tap("PauseMenu/PauseButton");
+    again.tap("PauseMenu/Panel/BtnVibration");
+    again.tap("PauseMenu/Panel/BtnResume");
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 0);
+    EXPECT_EQ(engine::haptics::pulseCount(), before + 1);
+}
+
+TEST(PauseMenuTest, MMutesEverythingAndSaysSo) {
+    PlayScene s(testing_support::makeTempDir("mute"));
+    s.settle();
+    engine::systemKeys().mutePressed = true;
+    s.frames(1);
+    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Music));
+    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Effects));
+    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND OFF");
+    EXPECT_GT(s.alpha("PauseMenu/Notice"), 0.9f);
+    EXPECT_FALSE(s.menu->IsOpen()) << "muting does not pause";
+    s.frames(100);  // 2 s
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Notice"), 0.f) << "the notice goes away";
+    engine::systemKeys().mutePressed = true;
+    s.frames(1);
+    EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Music) && s.audio().busOn(engine::AudioBus::Effects));
+    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND ON");
+    EXPECT_EQ(s.host->store().getInt("Settings.Effects", -1), 1);
+}
+
+TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
+    PlayScene s(testing_support::makeTempDir("restart"));
+    s.settle();
+    s.touchRoad();
+    s.frames(60);
+    engine::Ref<CarBehavior> car(s.gm->MainCar());
+    ASSERT_GT(car->node().position().z, 20.f);
+    s.tap("PauseMenu/PauseButton");
+    s.tap("PauseMenu/Panel/BtnRestart");
+    EXPECT_FALSE(s.menu->IsOpen());
+    s.frames(150);
+    CarBehavior* fresh = s.gm->MainCar();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(car) << "the old car is gone";
+    EXPECT_FLOAT_EQ(fresh->node().position().z, 0.f);
+    EXPECT_TRUE(fresh->_ForceStop);
+    EXPECT_EQ(s.host->store().getInt("ShowLevel", 1), 1) << "a restart is no level change";
+}
+
+TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
+    PlayScene s(testing_support::makeTempDir("guide"));
+    auto* hint = s.host->findFirst<StartHint>();
+    auto* progress = s.host->findFirst<LevelProgress>();
+    auto* banner = s.host->findFirst<LevelUpBanner>();
+    ASSERT_TRUE(hint && progress && banner);
+    s.frames(1);
+    EXPECT_FALSE(hint->Showing()) << "not while the level is being built";
+    s.settle();
+    s.frames(1);
+    EXPECT_TRUE(hint->Showing());
+    EXPECT_FLOAT_EQ(s.alpha("PlayGuide/StartHint"), 1.f);
+    const float x0 = s.at("PlayGuide/StartHint/Hand")->node().localPosition().x;
+    s.frames(10);
+    EXPECT_NE(s.at("PlayGuide/StartHint/Hand")->node().localPosition().x, x0) << "the hand moves";
+    EXPECT_FLOAT_EQ(progress->Progress(), 0.f);
+
+    s.touchRoad();
+    EXPECT_FALSE(hint->Showing());
+    EXPECT_FLOAT_EQ(s.alpha("PlayGuide/StartHint"), 0.f);
+    s.frames(200);
+    CarBehavior* car = s.gm->MainCar();
+    EXPECT_GT(progress->Progress(), 0.05f);
+    EXPECT_LT(progress->Progress(), 0.9f);
+    car->node().setPosition({0, 0, 1e5f});
+    s.frames(1);
+    EXPECT_FLOAT_EQ(progress->Progress(), 1.f);
+    car->node().setPosition({0, 0, 200});
+
+    // A full experience bar: the banner comes and goes.
+    EXPECT_FALSE(banner->Showing());
+    car->_Exp = 99.f;
+    car->GateComplete(Korvath::Vehicle::Utils::ObjectType::Gear, 5.f);
+    s.frames(1);
+    EXPECT_TRUE(banner->Showing());
+    EXPECT_EQ(s.text("PlayGuide/LevelUpBanner/Text"), "LEVEL UP!  CAR 2");
+    s.frames(100);
+    EXPECT_FALSE(banner->Showing());
+    EXPECT_FLOAT_EQ(s.alpha("PlayGuide/LevelUpBanner"), 0.f);
+}
