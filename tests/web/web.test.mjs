@@ -1,0 +1,229 @@
+// The browser build as a player meets it: served on 127.0.0.1, opened in headless Chromium in a
+// phone-sized viewport, driven with touch, read through the game's trace on the console.
+import assert from 'node:assert/strict';
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {gzipSync} from 'node:zlib';
+import {PNG} from 'pngjs';
+
+import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, startServer,
+        stopServer, waitFor} from './support.mjs';
+
+let browser, server, url;
+before(async () => {
+  ({server, url} = await startServer());
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  if (server) await stopServer(server);
+});
+
+// A fresh profile per test: its own IndexedDB, service worker and caches.
+async function withProfile(body) {
+  const context = await browser.createBrowserContext();
+  try {
+    return await body(context);
+  } finally {
+    await context.close();
+  }
+}
+
+const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 1]);
+
+describe('the page', () => {
+  test('autoplay goes through the three scenes in order, the car drives on, the play scene is drawn', (t) =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1&autoplay=1&seed=3');
+      const firstFrameMs = await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
+      t.diagnostic(`first frame ${firstFrameMs} ms after navigation`);
+      assert.equal(game.trace[0].scene, '0.StartScene', 'the splash comes first');
+
+      await waitFor('six seconds of play', () => playLines(game).filter((l) => l.allowContact).length >= 6, 40000);
+      const scenes = game.trace.map((l) => l.scene).filter((s, i, all) => i === 0 || s !== all[i - 1]);
+      assert.deepEqual(scenes, ['0.StartScene', '1.LoadingScene', '2.GamePlayScene']);
+      const z = playLines(game).filter((l) => l.allowContact).slice(-5).map((l) => l.car.z);
+      assert.ok(increasing(z), `the car's z grows: ${z}`);
+
+      const {png} = await screenshot(game.page, 'play.png');
+      assert.equal(png.width, 390 * 3, 'the canvas is drawn at the device pixel ratio');
+      assert.ok(colourCount(png) > 50, 'the play scene is not blank');
+      assert.deepEqual(game.errors, []);
+    }));
+
+  test('touch starts the car, steers it both ways, and unlocks audio', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1&seed=3');
+      const {page} = game;
+      await waitFor('touch allowed', () => game.trace.some((l) => l.allowContact), 30000);
+      const audioBefore = await page.evaluate(() => !!(Module.SDL2 && Module.SDL2.audio));
+      assert.equal(audioBefore, false, 'silent until the first touch');
+      const lines = game.trace.length;
+      await sleep(1500);
+      assert.equal(lastLine(game).car.z, 0, 'the car waits for the first touch');
+      assert.ok(game.trace.length > lines, 'while game time runs');
+
+      await page.touchscreen.touchStart(195, 600);
+      await page.touchscreen.touchMove(330, 600);
+      await waitFor('the car on the right', () => lastLine(game).car.x > 5, 5000);
+      await page.touchscreen.touchMove(60, 600);
+      await waitFor('the car on the left', () => lastLine(game).car.x < -5, 5000);
+      await page.touchscreen.touchEnd();
+      assert.ok(lastLine(game).car.z > 20, 'the car drove off');
+
+      const audio = await waitFor('the audio output', () => page.evaluate(() =>
+        Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state === 'running'), 5000);
+      assert.ok(audio);
+    }));
+
+  test('bad page parameters are refused on the page and in the console, and the game still starts', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?seed=abc&level=0&trace=1&autoplay=maybe');
+      await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
+      const shown = await game.page.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
+      for (const fragment of ['seed needs a whole number, not "abc"', 'level needs a whole number',
+                              'autoplay needs 1 or 0, not "maybe"']) {
+        assert.ok(shown.includes(fragment), `on the page: ${fragment} (shown: ${shown})`);
+        assert.ok(game.logs.some((l) => l.includes(fragment)), `in the console: ${fragment}`);
+      }
+      await waitFor('a second of game time', () => game.trace.length >= 2, 10000);
+      assert.equal(game.trace[0].scene, '0.StartScene', 'the good parameter (trace) still counts');
+      assert.deepEqual(game.errors, []);
+    }));
+});
+
+describe('the page goes on', () => {
+  test('a hidden tab holds game time; a lost WebGL context comes back and the game goes on', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1&autoplay=1&seed=5');
+      const {page} = game;
+      await waitFor('the play scene', () => playLines(game).some((l) => l.allowContact), 30000);
+
+      const setHidden = (hidden) => page.evaluate((h) => {
+        Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      await setHidden(true);
+      await sleep(300);  // a line of the last second may still be on its way
+      const heldAt = game.trace.length;
+      await sleep(2500);
+      assert.equal(game.trace.length, heldAt, 'no game second passes while hidden');
+      await setHidden(false);
+      await waitFor('game time again', () => game.trace.length >= heldAt + 2, 5000);
+
+      await page.evaluate(() => {
+        window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+        window.loseContext.loseContext();
+      });
+      await waitFor('the loss noticed', () => game.logs.some((l) => l.includes('context was lost')), 5000);
+      const lostAt = game.trace.length;
+      await sleep(1500);
+      assert.ok(game.trace.length <= lostAt + 1, 'the game holds while nothing can be drawn');
+      await page.evaluate(() => window.loseContext.restoreContext());
+      await waitFor('the renderer rebuilt', () => game.logs.some((l) => l.includes('renderer rebuilt')), 5000);
+      await waitFor('game time again', () => game.trace.length >= lostAt + 3, 8000);
+      const z = playLines(game).slice(-3).map((l) => l.car.z);
+      await sleep(500);
+      const {png} = await screenshot(page, 'after-context-loss.png');
+      assert.ok(colourCount(png) > 50, 'the scene is drawn again');
+      assert.ok(z[2] !== z[0], `the game goes on: z ${z}`);
+      assert.deepEqual(game.errors, []);
+    }));
+});
+
+describe('saved progress', () => {
+  test('the saved level survives a reload right after the game writes it, and a closed tab', () =>
+    withProfile(async (context) => {
+      let game = await openGame(context, url + '?trace=1&autoplay=1&seed=3&level=2');
+      await waitFor('level 2', () => playLines(game).some((l) => l.showLevel === 2), 30000);
+      // The bot wins the level; the page loads again (without ?level, which would set it anew)
+      // the moment the trace shows the new counter.
+      await waitFor('level 3', () => playLines(game).some((l) => l.showLevel === 3), 90000);
+      game.trace.length = 0;
+      await game.page.goto(url + '?trace=1');
+      await waitFor('the play scene after the reload', () => playLines(game).length > 0, 30000);
+      assert.equal(playLines(game)[0].showLevel, 3);
+
+      await game.page.close();
+      game = await openGame(context, url + '?trace=1');
+      await waitFor('the play scene in a new tab', () => playLines(game).length > 0, 30000);
+      assert.equal(playLines(game)[0].showLevel, 3);
+    }));
+
+  test('a corrupt saved record is logged and kept aside, and the game starts from level 1', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1');
+      await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
+      const idb = (body, ...args) => game.page.evaluate((source, a) => new Promise((resolve, reject) => {
+        const open = indexedDB.open('gatecrash', 1);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => new Function('db', 'args', 'resolve', 'reject', source)(open.result, a, resolve, reject);
+      }), body.toString().replace(/^[^{]*{|}$/g, ''), args);
+      const put = function () {
+        const tx = db.transaction('store', 'readwrite');
+        tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
+        tx.oncomplete = () => { db.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      await idb(put);
+      game.trace.length = 0;
+      game.logs.length = 0;
+      await game.page.reload();
+      await waitFor('the play scene', () => playLines(game).length > 0, 30000);
+      assert.equal(playLines(game)[0].showLevel, 1);
+      assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt')), 'logged');
+      const keys = function () {
+        const request = db.transaction('store').objectStore('store').getAllKeys();
+        request.onsuccess = () => { db.close(); resolve(request.result); };
+      };
+      const kept = await idb(keys);
+      assert.ok(kept.includes('gatecrash/store.json.corrupt-1'), `kept aside: ${kept}`);
+    }));
+});
+
+describe('installable and offline', () => {
+  test('the manifest describes a portrait full-screen app with its icons', async () => {
+    const manifest = JSON.parse(readFileSync(join(SITE, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.name, 'Gatecrash');
+    assert.equal(manifest.display, 'fullscreen');
+    assert.equal(manifest.orientation, 'portrait');
+    for (const size of [192, 512]) {
+      const icon = manifest.icons.find((i) => i.sizes === `${size}x${size}`);
+      assert.ok(icon, `an icon of ${size}`);
+      const png = PNG.sync.read(readFileSync(join(SITE, icon.src)));
+      assert.deepEqual([png.width, png.height], [size, size]);
+    }
+  });
+
+  test('the second visit starts with the server gone, and the download stays small', (t) =>
+    withProfile(async (context) => {
+      const own = await startServer();  // this test stops its own server
+      let game = await openGame(context, own.url + '?trace=1');
+      await game.page.evaluate(() => navigator.serviceWorker.ready);
+      await waitFor('every file cached', () => game.page.evaluate(async () => {
+        const names = await caches.keys();
+        if (names.length !== 1) return false;
+        return (await (await caches.open(names[0])).keys()).length;
+      }), 20000);
+      await game.page.close();
+      await stopServer(own.server);
+
+      game = await openGame(context, own.url + '?trace=1&seed=1');
+      const ms = await waitFor('the first frame offline', () => game.page.evaluate(() => gatecrashPage.firstFrameMs), 20000);
+      t.diagnostic(`offline first frame ${ms} ms after navigation`);
+      await waitFor('game time offline', () => game.trace.length >= 2, 10000);
+
+      const files = readdirSync(SITE);
+      const cached = await game.page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys())[0]);
+        return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+      });
+      for (const f of files.filter((n) => n !== 'sw.js')) assert.ok(cached.includes(f), `${f} is in the offline copy`);
+      const total = files.reduce((n, f) => n + statSync(join(SITE, f)).size, 0);
+      const packed = files.reduce((n, f) => n + gzipSync(readFileSync(join(SITE, f)), {level: 9}).length, 0);
+      t.diagnostic(`download ${(total / 1e6).toFixed(2)} MB, ${(packed / 1e6).toFixed(2)} MB compressed`);
+      assert.ok(total < 15e6, 'under 15 MB to download');
+    }));
+});
