@@ -40,7 +40,7 @@ bool flag(const std::string& s, bool& out) {
 }
 
 // A value quoted back to the player, cut short so a pasted essay stays one line.
-std::string quoted(const std::string& v) { return "\"" + (v.size() > 40 ? v.substr(0, 40) + "..." : v) + "\""; }
+std::string quotedBack(const std::string& v) { return "\"" + (v.size() > 40 ? v.substr(0, 40) + "..." : v) + "\""; }
 }  // namespace
 
 PageParameters parsePageParameters(const std::string& query) {
@@ -58,16 +58,16 @@ PageParameters parsePageParameters(const std::string& query) {
         if (name == "seed") {
             uint64_t seed;
             if (whole(value, seed)) page.options.seed = seed;
-            else page.problems.push_back("seed needs a whole number, not " + quoted(value));
+            else page.problems.push_back("seed needs a whole number, not " + quotedBack(value));
         } else if (name == "autoplay" || name == "trace") {
             bool on;
-            if (!flag(value, on)) page.problems.push_back(name + " needs 1 or 0, not " + quoted(value));
+            if (!flag(value, on)) page.problems.push_back(name + " needs 1 or 0, not " + quotedBack(value));
             else (name == "trace" ? page.options.trace : page.options.autoplay) = on;
         } else if (name == "level") {
             int level;
             if (whole(value, level) && level >= 1 && level <= kMaxPageLevel) page.level = level;
             else page.problems.push_back("level needs a whole number from 1 to " + std::to_string(kMaxPageLevel) +
-                                         ", not " + quoted(value));
+                                         ", not " + quotedBack(value));
         }
     }
     return page;

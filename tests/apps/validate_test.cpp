@@ -46,21 +46,21 @@ std::string blockJson(const std::string& name, int count, const std::vector<Gate
     return block.dump();
 }
 
-// The game's own content with its own catalogue, block list and blocks (the start and end
-// blocks are the game's).
+// A copy of the game's own content (links out of a content folder are refused) with its own
+// catalogue, block list and blocks (the start and end blocks are the game's).
 std::string fixtureContent(const std::string& label, const std::vector<std::pair<std::string, std::string>>& blocks,
                            const std::string& catalogue) {
     const fs::path dir = testing_support::makeTempDir(label);
     const fs::path game = engine::defaultContentDir();
     for (const auto& entry : fs::directory_iterator(game)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Data" && name != "Scenes" && name != "Blocks") fs::create_directory_symlink(entry.path(), dir / name);
+        if (name != "Data" && name != "Scenes" && name != "Blocks") fs::copy(entry.path(), dir / name, fs::copy_options::recursive);
     }
     fs::create_directories(dir / "Scenes");
     fs::create_directories(dir / "Blocks");
     for (const char* scene : {"0.StartScene.json", "1.LoadingScene.json"})
-        fs::create_symlink(game / "Scenes" / scene, dir / "Scenes" / scene);
-    for (const char* end : {"StartBlock.json", "EndBlock.json"}) fs::create_symlink(game / "Blocks" / end, dir / "Blocks" / end);
+        fs::copy(game / "Scenes" / scene, dir / "Scenes" / scene);
+    for (const char* end : {"StartBlock.json", "EndBlock.json"}) fs::copy(game / "Blocks" / end, dir / "Blocks" / end);
     nlohmann::json scene = nlohmann::json::parse(readFile(game / "Scenes/2.GamePlayScene.json"));
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [name, json] : blocks) {
