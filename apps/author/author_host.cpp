@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "apps/gatecrash/game_app.h"
@@ -12,13 +13,11 @@
 
 namespace {
 
+// A fresh folder of our own for the persistent store, so no saved progress is read or written.
 std::string makeDataDir() {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("gatecrash-author-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "gatecrash-author-store-XXXXXX").string();
+    if (mkdtemp(pattern.data())) return pattern;
+    return (std::filesystem::temp_directory_path() / ("gatecrash-author-store-" + std::to_string(getpid()))).string();
 }
 
 // The director's fields the design tools need: item models, zombie placements, gates, effects
