@@ -155,3 +155,30 @@ TEST_F(AuthorCommands, MapDrawsALevelInColumnsAlongTheRoute) {
     EXPECT_EQ(image.width % 560, 0);
     EXPECT_GE(image.width / 560, 3) << "start block, two blocks and the end block: at least 500 units";
 }
+
+// The map of a block is drawn from straight above at 8 pixels per unit: a one-piece road with a
+// block gate at (6, 40) shows the road at the centre, the gate's red marker where the gate stands
+// and grass past the road's end.
+TEST_F(AuthorCommands, MapDrawsABlockFromAboveToScale) {
+    std::ofstream(file("r.json")) << R"({"roadInfo": {"amount": 1}, "data": [
+        {"name": "Block", "position": "6,0,40", "showGateModel": true}]})";
+    ASSERT_EQ(run(buildBlockCommand, {file("r.json"), "--out", file("One.json")}).code, 0);
+    Outcome r = run(mapCommand, {file("One.json"), "--out", file("one.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    engine::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(engine::loadImageRgba(file("one.png"), image, error)) << error;
+    ASSERT_EQ(image.width, 560);
+    auto pixel = [&](float x, float z) {
+        const int px = int((x + 35.f) * 8.f), py = int(1600.f - z * 8.f);
+        const std::uint8_t* p = &image.pixels[(size_t(py) * size_t(image.width) + size_t(px)) * 4];
+        return engine::Vec3(p[0], p[1], p[2]);
+    };
+    const engine::Vec3 road = pixel(1.5f, 60), gate = pixel(6, 40), grass = pixel(1.5f, 160);
+    EXPECT_LT(road.x, 90.f);
+    EXPECT_NEAR(road.x, road.y, 12.f) << "grey asphalt";
+    EXPECT_GT(gate.x, 150.f);
+    EXPECT_GT(gate.x, gate.y + 60.f) << "the red marker of a block gate";
+    EXPECT_GT(grass.y, grass.x + 20.f) << "green past the road's end";
+}
+
