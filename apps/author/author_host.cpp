@@ -24,7 +24,7 @@ std::string makeDataDir() {
 // and the route's blocks.
 bool isDesignField(const std::string& key) {
     static const char* keys[] = {"_ZombieGroup", "_ZombieZone", "_SingleGate", "_DoubleGate", "_FinalGate",
-                                 "_ExplosionFx", "_CoinFx",     "_Block",      "_StartBlock",  "_EndBlock"};
+                                 "_ExplosionFx", "_CoinFx",     "_Block",      "_StartBlock", "_EndBlock"};
     if (key.rfind("_Item", 0) == 0) return true;
     for (const char* k : keys)
         if (key == k) return true;
@@ -42,10 +42,11 @@ bool readText(const std::string& file, std::string& text) {
 
 }  // namespace
 
-AuthorHost::AuthorHost(const std::string& contentDir) : dataDir_(makeDataDir()) {
+AuthorHost::AuthorHost(const std::string& contentDir, AuthorMode mode) : dataDir_(makeDataDir()) {
     registerAllComponents();
     host_ = std::make_unique<engine::Host>(engine::HostOptions{contentDir, dataDir_});
-    host_->setEditMode(true);
+    if (mode == AuthorMode::Play) installSystems(*host_);
+    else host_->setEditMode(true);
 }
 
 AuthorHost::~AuthorHost() {
@@ -72,7 +73,8 @@ GamePlayManager* AuthorHost::addDirector() {
                 }
             }
     }
-    auto built = host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}), "director");
+    auto built = host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}),
+                                     "director");
     return built.empty() ? nullptr : built.front()->getComponent<GamePlayManager>();
 }
 
@@ -129,7 +131,8 @@ void writeObject(const engine::Json& o, int depth, std::string& out) {
     if (o.contains("components")) {
         out += ", \"components\": [";
         const engine::Json& comps = o["components"];
-        for (size_t i = 0; i < comps.size(); ++i) out += "\n" + pad + "    " + comps[i].dump() + (i + 1 < comps.size() ? "," : "");
+        for (size_t i = 0; i < comps.size(); ++i)
+            out += "\n" + pad + "    " + comps[i].dump() + (i + 1 < comps.size() ? "," : "");
         out += "]";
     }
     if (o.contains("children")) {

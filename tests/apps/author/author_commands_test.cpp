@@ -69,7 +69,8 @@ TEST_F(AuthorCommands, EverySubcommandHasHelpAndRefusesBadUsage) {
 
 // A refused record names the file and the entry, and no block (nor a temporary file) is written.
 TEST_F(AuthorCommands, BuildBlockRefusesABadRecordAndWritesNothing) {
-    std::ofstream(file("bad.json")) << R"({"roadInfo": {"amount": 1}, "data": [{"name": "Fuel", "position": "0,zero,4"}]})";
+    std::ofstream(file("bad.json"))
+        << R"({"roadInfo": {"amount": 1}, "data": [{"name": "Fuel", "position": "0,zero,4"}]})";
     Outcome r = run(buildBlockCommand, {file("bad.json"), "--out", file("Out.json")});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(file("bad.json") + ": data[0]: \"position\" \"0,zero,4\""), std::string::npos) << r.err;
@@ -181,4 +182,3 @@ TEST_F(AuthorCommands, MapDrawsABlockFromAboveToScale) {
     EXPECT_GT(gate.x, gate.y + 60.f) << "the red marker of a block gate";
     EXPECT_GT(grass.y, grass.x + 20.f) << "green past the road's end";
 }
-

@@ -14,13 +14,13 @@ std::string recordText(const std::string& data, const std::string& extra = "", c
 TEST(RoadMapRecord, ReadsEntriesZonesAndWarnsOfAZombieNameThatPlacesNothing) {
     RoadMapRecord r;
     std::string error;
-    ASSERT_TRUE(parseRoadMapRecord(
-        recordText(R"({"name": "Gear", "position": "-6,0,40", "value": 35, "showGateModel": true},
+    ASSERT_TRUE(
+        parseRoadMapRecord(recordText(R"({"name": "Gear", "position": "-6,0,40", "value": 35, "showGateModel": true},
                       {"name": "ZombieGroup", "position": "0,0,80", "value": 12, "zombiePosition": "0,0,2", "zombieDamage": 1.5},
                       {"name": "ZombieBoss", "position": "0,0,90"},
                       {"name": "FinalGate", "position": "0,0,190"})",
-                   R"(, "zones": [{"tag": "SlowZone", "position": "0,0,95", "size": "24,4,30"}])"),
-        "r.json", r, error))
+                                      R"(, "zones": [{"tag": "SlowZone", "position": "0,0,95", "size": "24,4,30"}])"),
+                           "r.json", r, error))
         << error;
     EXPECT_EQ(r.info.id, 3);
     EXPECT_EQ(r.info.roadInfo.amount, 2);
@@ -43,11 +43,13 @@ TEST(RoadMapRecord, RefusesBadInputNamingTheFileAndTheEntry) {
     const Case cases[] = {
         {"{\"id\": 3,", "r.json: not JSON"},
         {"[1, 2]", "r.json: a road-map record must be a JSON object"},
-        {recordText(R"({"name": "Fuel", "position": "1,2"})"), "r.json: data[0]: \"position\" \"1,2\" needs three numbers"},
+        {recordText(R"({"name": "Fuel", "position": "1,2"})"),
+         "r.json: data[0]: \"position\" \"1,2\" needs three numbers"},
         {recordText(R"({"name": "Fuel", "position": "0,0,10"}, {"name": "ZombieGroup", "position": "0,0,9", "value": 3,
                         "zombiePosition": "0,zero,2"})"),
          "r.json: data[1]: \"zombiePosition\" \"0,zero,2\" needs three numbers"},
-        {recordText(R"({"name": "ZombieGroup", "position": "0,0,9", "value": 3})"), "r.json: data[0]: \"zombiePosition\" \"\""},
+        {recordText(R"({"name": "ZombieGroup", "position": "0,0,9", "value": 3})"),
+         "r.json: data[0]: \"zombiePosition\" \"\""},
         {recordText(R"({"name": "FinalGate", "position": "0,0,90"}, {"name": "ZombieZone", "position": "0,0,95"},
                         {"name": "Gear", "position": "0,0,99"})"),
          "r.json: data[0] (\"FinalGate\") comes before the gate data[2] (\"Gear\")"},
@@ -56,7 +58,8 @@ TEST(RoadMapRecord, RefusesBadInputNamingTheFileAndTheEntry) {
          "r.json: data[0]: a zombie count cannot be negative (-4)"},
         {recordText(R"({"name": "Fuel", "postion": "0,0,9"})"), "r.json: data[0]: unknown member \"postion\""},
         {recordText(R"({"name": "Fuel", "position": [0, 0, 9]})"), "r.json: data[0]: \"position\" must be a string"},
-        {recordText(R"({"name": "Fuel", "position": "0,0,9", "value": 1.5})"), "r.json: data[0]: \"value\" must be a 32-bit integer"},
+        {recordText(R"({"name": "Fuel", "position": "0,0,9", "value": 1.5})"),
+         "r.json: data[0]: \"value\" must be a 32-bit integer"},
         {R"({"roadInfo": {"amount": 1}})", "r.json: \"data\" must be an array"},
         {recordText("", R"(, "zones": [{"tag": "FastZone", "position": "0,0,9", "size": "24,4,4"}])"),
          "r.json: zones[0]: \"tag\" must be \"SlowZone\" or \"WarningZone\""},

@@ -60,6 +60,7 @@ TEST(ShippedContent, GroupAndZoneFormationsRebuildFromTheirSeed) {
         engine::random::seed(1);
         ASSERT_TRUE(runFormation(author, *root, c.amount, error)) << error;
         EXPECT_TRUE(AuthorHost::templateText(*root) == shipped)
-            << c.file << " is not the formation of seed 1 (gatecrash-author formation FILE --amount " << c.amount << " --seed 1)";
+            << c.file << " is not the formation of seed 1 (gatecrash-author formation FILE --amount " << c.amount
+            << " --seed 1)";
     }
 }
