@@ -14,6 +14,8 @@
 #include "engine/log/log.h"
 #include "engine/platform/image_io.h"
 #include "game/gates/GateController.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/levels/RouteController.h"
 #include "support/test_host.h"
 
 namespace {
@@ -181,4 +183,32 @@ TEST_F(AuthorCommands, MapDrawsABlockFromAboveToScale) {
     EXPECT_GT(gate.x, 150.f);
     EXPECT_GT(gate.x, gate.y + 60.f) << "the red marker of a block gate";
     EXPECT_GT(grass.y, grass.x + 20.f) << "green past the road's end";
+}
+
+// Every level of the shipped catalogue lays out as play lays it out: its blocks end to end from
+// the start block to the end block, which holds the one final gate.
+TEST_F(AuthorCommands, EveryShippedLevelLaysOutForItsMap) {
+    AuthorHost author;
+    GamePlayManager* director = author.addDirector();
+    ASSERT_NE(director, nullptr);
+    const std::vector<LevelInfo> levels = director->_LevelData.levelInfo;
+    ASSERT_GE(levels.size(), 10u);
+    for (const LevelInfo& level : levels) {
+        SCOPED_TRACE("level " + std::to_string(level.level));
+        std::vector<engine::SceneObject*> blocks;
+        std::string title, error;
+        ASSERT_TRUE(layOutLevel(author, *director, level.level, blocks, title, error)) << error;
+        ASSERT_EQ(blocks.size(), level.roadMapId.size() + 2);
+        float z = 0.f;
+        for (engine::SceneObject* block : blocks) {
+            EXPECT_FLOAT_EQ(block->node().position().z, z) << block->name();
+            z += 100.f * float(block->getComponent<RouteController>()->count);
+        }
+        const RouteMap map = describeRoute(blocks, title);
+        EXPECT_FLOAT_EQ(map.zEnd, z);
+        int finals = 0;
+        for (const RouteMap::Mark& m : map.labels) finals += m.text == "FINAL GATE";
+        EXPECT_EQ(finals, 1);
+        for (engine::SceneObject* block : blocks) author.host().destroyImmediate(block);
+    }
 }
