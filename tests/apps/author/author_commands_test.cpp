@@ -212,3 +212,31 @@ TEST_F(AuthorCommands, EveryShippedLevelLaysOutForItsMap) {
         for (engine::SceneObject* block : blocks) author.host().destroyImmediate(block);
     }
 }
+
+// The formation helper through two commands, as a designer uses it: the placed zombies are saved
+// with the template between the commands, and saving them moves their positions into the group.
+TEST_F(AuthorCommands, GenerateThenSaveZombiePositionAsTwoCommands) {
+    const std::string group = copy("Zombies/ZombieGroup.json", "Group.json");
+    engine::Json j = engine::Json::parse(readFile(group));
+    j["components"].push_back({{"type", "HelperEditZombieZone"},
+                               {"_Amount", 6},
+                               {"_Group", "Formation"},
+                               {"_ZombiePrefab", "Zombies/Zombie"}});
+    std::ofstream(group) << j.dump();
+    auto component = [](const engine::Json& t, const char* type) {
+        for (const engine::Json& c : t["components"])
+            if (c["type"] == type) return c;
+        return engine::Json();
+    };
+    ASSERT_EQ(run(designCommand, {group, ".", "GenerateZombie"}).code, 0);
+    j = engine::Json::parse(readFile(group));
+    EXPECT_EQ(component(j, "HelperEditZombieZone")["_zomList"].size(), 6u);
+    EXPECT_EQ(component(j, "HelperEditZombieZone")["_DoGenerate"], false) << "saved once the layout was done";
+    EXPECT_EQ(j["children"][0]["children"].size(), 6u) << "the placed zombies stand under the formation node";
+
+    ASSERT_EQ(run(designCommand, {group, ".", "SaveZombiePosition"}).code, 0);
+    j = engine::Json::parse(readFile(group));
+    EXPECT_EQ(component(j, "ZombieGroupController")["_ZombiePosition"].size(), 6u);
+    EXPECT_TRUE(component(j, "HelperEditZombieZone")["_zomList"].empty());
+    EXPECT_TRUE(j["children"][0]["children"].empty());
+}
