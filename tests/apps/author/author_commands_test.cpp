@@ -240,3 +240,19 @@ TEST_F(AuthorCommands, GenerateThenSaveZombiePositionAsTwoCommands) {
     EXPECT_TRUE(component(j, "HelperEditZombieZone")["_zomList"].empty());
     EXPECT_TRUE(j["children"][0]["children"].empty());
 }
+
+// A formation whose zombie template is missing is refused with the helper's message and the
+// template is left as it was.
+TEST_F(AuthorCommands, FormationWithAMissingZombieTemplateSavesNothing) {
+    const std::string group = copy("Zombies/ZombieGroup.json", "Group.json");
+    engine::Json j = engine::Json::parse(readFile(group));
+    for (engine::Json& c : j["components"])
+        if (c["type"] == "ZombieGroupController") c["_ZombiePrefab"] = "Zombies/Nobody";
+    std::ofstream(group) << j.dump();
+    const std::string before = readFile(group);
+    Outcome r = run(formationCommand, {group, "--amount", "4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(group + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Zombies/Nobody"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(group), before);
+}
