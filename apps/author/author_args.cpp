@@ -40,7 +40,7 @@ bool parseSeed(const std::string& text, unsigned long long& out) {
     return !text.empty() && ec == std::errc() && p == text.data() + text.size();
 }
 
-int fail(const char* subcommand, const std::string& message, int code) {
+int commandError(const char* subcommand, const std::string& message, int code) {
     std::fprintf(stderr, "gatecrash-author %s: %s\n", subcommand, message.c_str());
     return code;
 }

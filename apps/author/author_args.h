@@ -25,4 +25,4 @@ bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known,
 bool parseInt(const std::string& text, int& out);
 bool parseSeed(const std::string& text, unsigned long long& out);
 // Prints "gatecrash-author SUBCOMMAND: message" to standard error and returns `code`.
-int fail(const char* subcommand, const std::string& message, int code = 1);
+int commandError(const char* subcommand, const std::string& message, int code = 1);

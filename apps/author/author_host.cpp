@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "apps/gatecrash/game_app.h"
@@ -12,20 +13,18 @@
 
 namespace {
 
+// A fresh folder of our own for the persistent store, so no saved progress is read or written.
 std::string makeDataDir() {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() /
-               ("gatecrash-author-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir.string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "gatecrash-author-store-XXXXXX").string();
+    if (mkdtemp(pattern.data())) return pattern;
+    return (std::filesystem::temp_directory_path() / ("gatecrash-author-store-" + std::to_string(getpid()))).string();
 }
 
 // The director's fields the design tools need: item models, zombie placements, gates, effects
 // and the route's blocks.
 bool isDesignField(const std::string& key) {
     static const char* keys[] = {"_ZombieGroup", "_ZombieZone", "_SingleGate", "_DoubleGate", "_FinalGate",
-                                 "_ExplosionFx", "_CoinFx",     "_Block",      "_StartBlock",  "_EndBlock"};
+                                 "_ExplosionFx", "_CoinFx",     "_Block",      "_StartBlock", "_EndBlock"};
     if (key.rfind("_Item", 0) == 0) return true;
     for (const char* k : keys)
         if (key == k) return true;
@@ -43,10 +42,11 @@ bool readText(const std::string& file, std::string& text) {
 
 }  // namespace
 
-AuthorHost::AuthorHost(const std::string& contentDir) : dataDir_(makeDataDir()) {
+AuthorHost::AuthorHost(const std::string& contentDir, AuthorMode mode) : dataDir_(makeDataDir()) {
     registerAllComponents();
     host_ = std::make_unique<engine::Host>(engine::HostOptions{contentDir, dataDir_});
-    host_->setEditMode(true);
+    if (mode == AuthorMode::Play) installSystems(*host_);
+    else host_->setEditMode(true);
 }
 
 AuthorHost::~AuthorHost() {
@@ -73,7 +73,8 @@ GamePlayManager* AuthorHost::addDirector() {
                 }
             }
     }
-    auto built = host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}), "director");
+    auto built = host_->buildObjects(engine::Json::array({{{"name", "GamePlayManager"}, {"components", {director}}}}),
+                                     "director");
     return built.empty() ? nullptr : built.front()->getComponent<GamePlayManager>();
 }
 
@@ -130,7 +131,8 @@ void writeObject(const engine::Json& o, int depth, std::string& out) {
     if (o.contains("components")) {
         out += ", \"components\": [";
         const engine::Json& comps = o["components"];
-        for (size_t i = 0; i < comps.size(); ++i) out += "\n" + pad + "    " + comps[i].dump() + (i + 1 < comps.size() ? "," : "");
+        for (size_t i = 0; i < comps.size(); ++i)
+            out += "\n" + pad + "    " + comps[i].dump() + (i + 1 < comps.size() ? "," : "");
         out += "]";
     }
     if (o.contains("children")) {

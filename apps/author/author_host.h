@@ -1,9 +1,9 @@
 #pragma once
-// The headless host the level designer's tool works in: every component registered, edit mode on
-// (as in a level editor, only design-time components start and update; routines and scheduled
-// calls run), a throwaway data folder so no saved progress is touched, and the gameplay director
-// that gates and the road-map builder look up. Templates load from files on disk and save back
-// atomically.
+// The headless host the level designer's tool works in: every component registered, edit mode
+// on by default (as in a level editor, only design-time components start and update; routines
+// and scheduled calls run), a throwaway data folder so no saved progress is touched, and the
+// gameplay director that gates and the road-map builder look up. Templates load from files on
+// disk and save back atomically.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,10 +12,14 @@
 
 class GamePlayManager;
 
+// Edit: as in a level editor (the design tools). Play: every component starts and updates, with
+// physics and media installed as in the game (tools that play levels).
+enum class AuthorMode { Edit, Play };
+
 class AuthorHost {
 public:
     // contentDir: the content folder templates load from (empty: the project's).
-    explicit AuthorHost(const std::string& contentDir = {});
+    explicit AuthorHost(const std::string& contentDir = {}, AuthorMode mode = AuthorMode::Edit);
     ~AuthorHost();
     AuthorHost(const AuthorHost&) = delete;
     AuthorHost& operator=(const AuthorHost&) = delete;

@@ -79,7 +79,8 @@ bool placeZone(AuthorHost& author, engine::Node& container, const ZoneInfo& zone
         for (int i = 0; i < count; ++i) {
             engine::Node* s = i == 0 ? stripe : &author.host().clone(stripe->object(), n)->node();
             const engine::Vec3 p = s->localPosition();
-            s->setLocalPosition(engine::Vec3(p.x, p.y, -kStripeSpacing * float(count - 1) / 2 + kStripeSpacing * float(i)));
+            s->setLocalPosition(
+                engine::Vec3(p.x, p.y, -kStripeSpacing * float(count - 1) / 2 + kStripeSpacing * float(i)));
             const engine::Vec3 scale = s->localScale();
             s->setLocalScale(engine::Vec3(std::max(zone.size.x - 2.f, 1.f), scale.y, scale.z));
         }
@@ -123,7 +124,8 @@ engine::SceneObject* buildBlock(AuthorHost& author, const RoadMapRecord& record,
         if (!placeZone(author, *zones, zone, error)) return nullptr;
     route->count = record.info.roadInfo.amount;
     if (engine::Node* end = route->_EndPoint.get())
-        end->setLocalPosition(engine::Vec3(end->localPosition().x, end->localPosition().y, kPieceLength * float(route->count)));
+        end->setLocalPosition(
+            engine::Vec3(end->localPosition().x, end->localPosition().y, kPieceLength * float(route->count)));
     if (!options.name.empty()) block->setName(options.name);
     return block;
 }
@@ -131,31 +133,35 @@ engine::SceneObject* buildBlock(AuthorHost& author, const RoadMapRecord& record,
 int buildBlockCommand(const AuthorArgs& args) {
     ParsedArgs a;
     std::string error;
-    if (!parseArgs(args, {"--out", "--design", "--seed", "--content"}, a, error)) return fail("build-block", error + "\n" + kUsage, 2);
+    if (!parseArgs(args, {"--out", "--design", "--seed", "--content"}, a, error))
+        return commandError("build-block", error + "\n" + kUsage, 2);
     if (a.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (a.positional.size() != 1 || !a.has("--out")) return fail("build-block", std::string("needs one record and --out\n") + kUsage, 2);
+    if (a.positional.size() != 1 || !a.has("--out"))
+        return commandError("build-block", std::string("needs one record and --out\n") + kUsage, 2);
     BlockBuildOptions options;
     options.design = a.get("--design", kDefaultBlockDesign);
     if (a.has("--seed")) {
         options.seedSet = parseSeed(a.get("--seed"), options.seed);
-        if (!options.seedSet) return fail("build-block", "--seed needs a whole number, not '" + a.get("--seed") + "'", 2);
+        if (!options.seedSet)
+            return commandError("build-block", "--seed needs a whole number, not '" + a.get("--seed") + "'", 2);
     }
     const std::string out = a.get("--out");
     options.name = std::filesystem::path(out).stem().string();
 
     RoadMapRecord record;
-    if (!readRoadMapRecord(a.positional[0], record, error)) return fail("build-block", error);
-    for (const std::string& w : record.warnings) std::fprintf(stderr, "gatecrash-author build-block: warning: %s\n", w.c_str());
+    if (!readRoadMapRecord(a.positional[0], record, error)) return commandError("build-block", error);
+    for (const std::string& w : record.warnings)
+        std::fprintf(stderr, "gatecrash-author build-block: warning: %s\n", w.c_str());
 
     AuthorHost author(a.get("--content"));
     author.addDirector();
     engine::LogCapture log;
     engine::SceneObject* block = buildBlock(author, record, options, error);
-    if (!block) return fail("build-block", a.positional[0] + ": " + error);
-    if (!log.errors().empty()) return fail("build-block", a.positional[0] + ": " + log.errors().front());
-    if (!AuthorHost::save(*block, out, error)) return fail("build-block", error);
+    if (!block) return commandError("build-block", a.positional[0] + ": " + error);
+    if (!log.errors().empty()) return commandError("build-block", a.positional[0] + ": " + log.errors().front());
+    if (!AuthorHost::save(*block, out, error)) return commandError("build-block", error);
     return 0;
 }

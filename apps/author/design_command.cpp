@@ -27,7 +27,8 @@ std::string operationsOf(const engine::SceneObject& o) {
     std::string out;
     for (auto& c : o.components())
         for (const engine::TypeInfo* t = &c->type(); t; t = t->base)
-            for (const engine::OperationInfo& op : t->operations) out += (out.empty() ? "" : ", ") + c->type().name + "." + op.name;
+            for (const engine::OperationInfo& op : t->operations)
+                out += (out.empty() ? "" : ", ") + c->type().name + "." + op.name;
     return out.empty() ? "none" : out;
 }
 
@@ -40,8 +41,8 @@ bool busy(engine::Host& host) {
 
 }  // namespace
 
-bool runDesignCommand(AuthorHost& author, engine::SceneObject& root, const std::string& path, const std::string& operation,
-                      std::string& error) {
+bool runDesignCommand(AuthorHost& author, engine::SceneObject& root, const std::string& path,
+                      const std::string& operation, std::string& error) {
     engine::Node* node = path == "." ? &root.node() : root.node().find(path);
     if (!node) {
         error = "no object at '" + path + "'";
@@ -68,18 +69,20 @@ bool runDesignCommand(AuthorHost& author, engine::SceneObject& root, const std::
 int designCommand(const AuthorArgs& args) {
     ParsedArgs a;
     std::string error;
-    if (!parseArgs(args, {"--content"}, a, error)) return fail("command", error + "\n" + kUsage, 2);
+    if (!parseArgs(args, {"--content"}, a, error)) return commandError("command", error + "\n" + kUsage, 2);
     if (a.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (a.positional.size() != 3) return fail("command", std::string("needs TEMPLATE OBJECT-PATH OPERATION\n") + kUsage, 2);
+    if (a.positional.size() != 3)
+        return commandError("command", std::string("needs TEMPLATE OBJECT-PATH OPERATION\n") + kUsage, 2);
     const std::string& file = a.positional[0];
     AuthorHost author(a.get("--content"));
     author.addDirector();
     engine::SceneObject* root = author.instantiateFile(file, error);
-    if (!root) return fail("command", error);
-    if (!runDesignCommand(author, *root, a.positional[1], a.positional[2], error)) return fail("command", file + ": " + error);
-    if (!AuthorHost::save(*root, file, error)) return fail("command", error);
+    if (!root) return commandError("command", error);
+    if (!runDesignCommand(author, *root, a.positional[1], a.positional[2], error))
+        return commandError("command", file + ": " + error);
+    if (!AuthorHost::save(*root, file, error)) return commandError("command", error);
     return 0;
 }

@@ -13,5 +13,5 @@ bool runFormation(AuthorHost& author, engine::SceneObject& root, int amount, std
 // `path` under `root` ("." is the root itself; "Gates/SingleGate[1]" the second of that name),
 // then runs frames while routines or formation helpers are still at work. False with `error`
 // naming the path, or the operations the object offers.
-bool runDesignCommand(AuthorHost& author, engine::SceneObject& root, const std::string& path, const std::string& operation,
-                      std::string& error);
+bool runDesignCommand(AuthorHost& author, engine::SceneObject& root, const std::string& path,
+                      const std::string& operation, std::string& error);

@@ -44,7 +44,8 @@ bool runFormation(AuthorHost& author, engine::SceneObject& root, int amount, std
     helper->_Amount = amount;
     helper->GenerateZombie();
     if (!author.runUntil([helper] { return !helper->IsGenerating(); }, kMaxFrames)) {
-        error = "the layout did not finish (zombie " + std::to_string(helper->_Count) + " of " + std::to_string(helper->_Amount) + " could not get free; try another --seed)";
+        error = "the layout did not finish (zombie " + std::to_string(helper->_Count) + " of " +
+                std::to_string(helper->_Amount) + " could not get free; try another --seed)";
         return false;
     }
     helper->SaveZombiePosition();
@@ -55,26 +56,29 @@ bool runFormation(AuthorHost& author, engine::SceneObject& root, int amount, std
 int formationCommand(const AuthorArgs& args) {
     ParsedArgs a;
     std::string error;
-    if (!parseArgs(args, {"--amount", "--seed", "--content"}, a, error)) return fail("formation", error + "\n" + kUsage, 2);
+    if (!parseArgs(args, {"--amount", "--seed", "--content"}, a, error))
+        return commandError("formation", error + "\n" + kUsage, 2);
     if (a.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (a.positional.size() != 1 || !a.has("--amount")) return fail("formation", std::string("needs one template and --amount\n") + kUsage, 2);
+    if (a.positional.size() != 1 || !a.has("--amount"))
+        return commandError("formation", std::string("needs one template and --amount\n") + kUsage, 2);
     int amount = 0;
-    if (!parseInt(a.get("--amount"), amount)) return fail("formation", "--amount needs a whole number, not '" + a.get("--amount") + "'", 2);
-    if (amount < 0) return fail("formation", "--amount cannot be negative (" + std::to_string(amount) + ")", 2);
+    if (!parseInt(a.get("--amount"), amount))
+        return commandError("formation", "--amount needs a whole number, not '" + a.get("--amount") + "'", 2);
+    if (amount < 0) return commandError("formation", "--amount cannot be negative (" + std::to_string(amount) + ")", 2);
     unsigned long long seed = 1;
     if (a.has("--seed") && !parseSeed(a.get("--seed"), seed))
-        return fail("formation", "--seed needs a whole number, not '" + a.get("--seed") + "'", 2);
+        return commandError("formation", "--seed needs a whole number, not '" + a.get("--seed") + "'", 2);
     const std::string& file = a.positional[0];
 
     AuthorHost author(a.get("--content"));
     author.addDirector();
     engine::SceneObject* root = author.instantiateFile(file, error);
-    if (!root) return fail("formation", error);
+    if (!root) return commandError("formation", error);
     engine::random::seed(seed);
-    if (!runFormation(author, *root, amount, error)) return fail("formation", file + ": " + error);
-    if (!AuthorHost::save(*root, file, error)) return fail("formation", error);
+    if (!runFormation(author, *root, amount, error)) return commandError("formation", file + ": " + error);
+    if (!AuthorHost::save(*root, file, error)) return commandError("formation", error);
     return 0;
 }

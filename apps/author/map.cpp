@@ -35,8 +35,8 @@ bool layOutLevel(AuthorHost& author, GamePlayManager& director, int level, std::
     }
     for (int id : info->roadMapId)
         if (id < 1 || id > int(director._Block.size())) {
-            error = "level " + std::to_string(level) + " names block " + std::to_string(id) + ", but the play scene has " +
-                    std::to_string(director._Block.size());
+            error = "level " + std::to_string(level) + " names block " + std::to_string(id) +
+                    ", but the play scene has " + std::to_string(director._Block.size());
             return false;
         }
     title = "Level " + std::to_string(level) + ": blocks";
@@ -58,30 +58,32 @@ bool layOutLevel(AuthorHost& author, GamePlayManager& director, int level, std::
 int mapCommand(const AuthorArgs& args) {
     ParsedArgs a;
     std::string error;
-    if (!parseArgs(args, {"--level", "--out", "--content"}, a, error)) return fail("map", error + "\n" + kUsage, 2);
+    if (!parseArgs(args, {"--level", "--out", "--content"}, a, error))
+        return commandError("map", error + "\n" + kUsage, 2);
     if (a.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
     if (!a.has("--out") || a.has("--level") == (a.positional.size() == 1) || a.positional.size() > 1)
-        return fail("map", std::string("needs --level N or one block, and --out\n") + kUsage, 2);
+        return commandError("map", std::string("needs --level N or one block, and --out\n") + kUsage, 2);
     int level = 0;
     if (a.has("--level") && !parseInt(a.get("--level"), level))
-        return fail("map", "--level needs a whole number, not '" + a.get("--level") + "'", 2);
+        return commandError("map", "--level needs a whole number, not '" + a.get("--level") + "'", 2);
 
     AuthorHost author(a.get("--content"));
     GamePlayManager* director = author.addDirector();
     std::vector<engine::SceneObject*> blocks;
     std::string title;
     if (a.has("--level")) {
-        if (!director || !layOutLevel(author, *director, level, blocks, title, error)) return fail("map", error);
+        if (!director || !layOutLevel(author, *director, level, blocks, title, error))
+            return commandError("map", error);
     } else {
         engine::SceneObject* block = author.instantiateFile(a.positional[0], error);
-        if (!block) return fail("map", error);
+        if (!block) return commandError("map", error);
         blocks.push_back(block);
         title = block->name();
     }
     const RouteMap map = describeRoute(blocks, title);
-    if (!renderRouteMap(author.host(), map, a.get("--out"), error)) return fail("map", error);
+    if (!renderRouteMap(author.host(), map, a.get("--out"), error)) return commandError("map", error);
     return 0;
 }

@@ -21,7 +21,8 @@ bool isInt32(const Json& j) {
 // Checks the members of one JSON object against the record's shape and reads them.
 class Reader {
 public:
-    Reader(const Json& object, std::string where, std::string& error) : j_(object), where_(std::move(where)), error_(error) {}
+    Reader(const Json& object, std::string where, std::string& error)
+        : j_(object), where_(std::move(where)), error_(error) {}
 
     bool only(std::initializer_list<const char*> names) {
         for (auto& [key, value] : j_.items()) {
@@ -98,15 +99,19 @@ bool readZone(const Json& j, const std::string& where, ZoneInfo& zone, std::stri
     Reader r(j, where, error);
     std::string position, size;
     if (!r.only({"tag", "position", "size"}) || !r.text("tag", zone.tag, true) || !r.text("position", position, true) ||
-        !r.text("size", size, true) || !r.vector("position", position, zone.position) || !r.vector("size", size, zone.size))
+        !r.text("size", size, true) || !r.vector("position", position, zone.position) ||
+        !r.vector("size", size, zone.size))
         return false;
     if (zone.tag != "SlowZone" && zone.tag != "WarningZone")
         return r.fail("\"tag\" must be \"SlowZone\" or \"WarningZone\", not \"" + zone.tag + "\"");
-    if (zone.size.x <= 0 || zone.size.y <= 0 || zone.size.z <= 0) return r.fail("every part of \"size\" must be above 0");
+    if (zone.size.x <= 0 || zone.size.y <= 0 || zone.size.z <= 0)
+        return r.fail("every part of \"size\" must be above 0");
     return true;
 }
 
-std::string entryName(size_t i, const ItemInfo& item) { return "data[" + std::to_string(i) + "] (\"" + item.name + "\")"; }
+std::string entryName(size_t i, const ItemInfo& item) {
+    return "data[" + std::to_string(i) + "] (\"" + item.name + "\")";
+}
 
 }  // namespace
 

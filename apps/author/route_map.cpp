@@ -34,21 +34,28 @@ const engine::Vec4 kWhite(1.f), kYellow(1.f, 0.9f, 0.35f, 1.f), kRed(1.f, 0.72f,
 int shownValue(const GateController& gate) {
     const float v = gate.Value();
     switch (gate.objectType()) {
-        case ObjectType::Fuel: return int(v == 0.f ? Constant::_DefaultFuelvalue : v);
+        case ObjectType::Fuel:
+            return int(v == 0.f ? Constant::_DefaultFuelvalue : v);
         case ObjectType::HugeFuel:
-        case ObjectType::Block: return int(v == 0.f ? Constant::_DefaultObstacle : v);
-        default: return gate.GetValue();
+        case ObjectType::Block:
+            return int(v == 0.f ? Constant::_DefaultObstacle : v);
+        default:
+            return gate.GetValue();
     }
 }
 
 engine::Vec4 gateColour(ObjectType type) {
     switch (type) {
         case ObjectType::Fuel:
-        case ObjectType::Gear: return {0.25f, 0.85f, 0.35f, 0.8f};
+        case ObjectType::Gear:
+            return {0.25f, 0.85f, 0.35f, 0.8f};
         case ObjectType::HugeFuel:
-        case ObjectType::Block: return {0.9f, 0.2f, 0.2f, 0.8f};
-        case ObjectType::None: return {0.6f, 0.6f, 0.6f, 0.8f};
-        default: return {0.3f, 0.55f, 1.f, 0.8f};
+        case ObjectType::Block:
+            return {0.9f, 0.2f, 0.2f, 0.8f};
+        case ObjectType::None:
+            return {0.6f, 0.6f, 0.6f, 0.8f};
+        default:
+            return {0.3f, 0.55f, 1.f, 0.8f};
     }
 }
 
@@ -57,7 +64,8 @@ void describeBlock(engine::SceneObject& block, RouteMap& map) {
         const engine::Vec3 p = gate->node().position();
         const ObjectType type = gate->objectType();
         std::string text = type == ObjectType::None ? "empty" : Korvath::Vehicle::Utils::ToString(type);
-        if (type != ObjectType::None && (shownValue(*gate) != 0 || type == ObjectType::Fuel || type == ObjectType::Gear))
+        if (type != ObjectType::None &&
+            (shownValue(*gate) != 0 || type == ObjectType::Fuel || type == ObjectType::Gear))
             text += " " + std::to_string(shownValue(*gate));
         // Gates side by side take turns above and below their markers, so their labels stay apart.
         float dz = 3.5f;
@@ -80,8 +88,10 @@ void describeBlock(engine::SceneObject& block, RouteMap& map) {
         const bool slow = o.compareTag("SlowZone"), warning = o.compareTag("WarningZone");
         if (!slow && !warning) continue;
         const engine::Bounds b = box->bounds();
-        map.areas.push_back({b.min(), b.max(), slow ? engine::Vec4(1.f, 0.75f, 0.1f, 0.35f) : engine::Vec4(1.f, 0.1f, 0.1f, 0.35f)});
-        map.labels.push_back({engine::Vec3(b.max().x + 7, 0, b.center.z), slow ? "SLOW" : "WARNING", slow ? kYellow : kRed});
+        map.areas.push_back(
+            {b.min(), b.max(), slow ? engine::Vec4(1.f, 0.75f, 0.1f, 0.35f) : engine::Vec4(1.f, 0.1f, 0.1f, 0.35f)});
+        map.labels.push_back(
+            {engine::Vec3(b.max().x + 7, 0, b.center.z), slow ? "SLOW" : "WARNING", slow ? kYellow : kRed});
     }
 }
 
@@ -113,7 +123,8 @@ void addMarks(const RouteMap& map, engine::FrameDescription& f) {
         d.mesh.kind = engine::MeshKind::Box;
         const engine::Vec3 c((lo.x + hi.x) / 2, y, (lo.z + hi.z) / 2);
         d.model = glm::translate(engine::Mat4(1.f), c) *
-                  glm::scale(engine::Mat4(1.f), engine::Vec3(std::max(hi.x - lo.x, 0.1f), 0.05f, std::max(hi.z - lo.z, 0.1f)));
+                  glm::scale(engine::Mat4(1.f),
+                             engine::Vec3(std::max(hi.x - lo.x, 0.1f), 0.05f, std::max(hi.z - lo.z, 0.1f)));
         d.colour = colour;
         d.unlit = true;
         return d;

@@ -95,7 +95,8 @@ void RoadMapData::SetData(const RoadMapInfo& info) {
         }
     }
     if (engine::Node* roads = _RoadInfo.get())
-        for (int i = std::max(info.roadInfo.amount, 0); i < roads->childCount(); ++i) roads->child(i)->object().setActive(false);
+        for (int i = std::max(info.roadInfo.amount, 0); i < roads->childCount(); ++i)
+            roads->child(i)->object().setActive(false);
 }
 
 void RoadMapData::PlaceRoad(int amount) {
@@ -141,7 +142,8 @@ void RoadMapData::PlaceZombies(const ItemInfo& item, const engine::Vec3& positio
         ParseVector(item.zombiePosition, formation);
         engine::Node* placed = container->child(index);
         auto* group = placed ? placed->object().getComponent<ZombieGroupController>() : nullptr;
-        if (!group) return logError(*this, "zombie placement " + std::to_string(index) + " has no ZombieGroupController");
+        if (!group)
+            return logError(*this, "zombie placement " + std::to_string(index) + " has no ZombieGroupController");
         // The builder runs the group's formation as a routine of its own.
         generation_.push_back(startRoutine(group->GenerateZombie(formation, item.value, item.zombieDamage)));
     }
@@ -164,7 +166,8 @@ void RoadMapData::PlaceGate(const ItemInfo& item, const engine::Vec3& position, 
     engine::Node* slot = gates->child(index);
     auto* helper = slot ? slot->object().getComponent<HelperEditSingleGate>() : nullptr;
     GateController* controller = helper ? helper->_MainGate.get() : nullptr;
-    if (!controller) return logError(*this, "gate " + std::to_string(index) + " has no HelperEditSingleGate with its gate");
+    if (!controller)
+        return logError(*this, "gate " + std::to_string(index) + " has no HelperEditSingleGate with its gate");
     controller->CreateItem(type, item.value);
     if (engine::SpriteRenderer* frame = controller->GateRenderer()) frame->object().setActive(item.showGateModel);
 }

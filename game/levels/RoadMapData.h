@@ -45,6 +45,7 @@ private:
     void PlaceRoad(int amount);
     void PlaceZombies(const ItemInfo& item, const engine::Vec3& position, int index);
     void PlaceGate(const ItemInfo& item, const engine::Vec3& position, int index);
-    engine::SceneObject* CloneUnder(const engine::TemplateRef& source, engine::Node& parent, const engine::Vec3& position);
+    engine::SceneObject* CloneUnder(const engine::TemplateRef& source, engine::Node& parent,
+                                    const engine::Vec3& position);
     std::vector<engine::RoutineHandle> generation_;
 };

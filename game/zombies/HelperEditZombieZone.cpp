@@ -70,8 +70,9 @@ void HelperEditZombieZone::GenerateSequence() {
         }
         engine::SceneObject* proto = _ZombiePrefab.get();
         if (!group || !proto) {
-            engine::log::error("HelperEditZombieZone on '" + object().name() + "': no formation node or zombie template '" +
-                               _ZombiePrefab.path() + "'; layout stopped");
+            engine::log::error("HelperEditZombieZone on '" + object().name() +
+                               "': no formation node or zombie template '" + _ZombiePrefab.path() +
+                               "'; layout stopped");
             _DoGenerate = false;
             return;
         }

@@ -31,18 +31,26 @@ struct DesignBlock {
             "_InitCar": false, "_ItemFuel": "Items/Fuel", "_ItemGear": "Items/Gear", "_ItemSaw": "Items/Saw",
             "_ItemBlock": "Items/Block"}]}])");
         engine::Json pieces = engine::Json::array(), placed = engine::Json::array();
-        for (int i = 0; i < roadPieces; ++i) pieces.push_back({{"name", "P" + std::to_string(i)}, {"position", {0, 0, 7 + 10 * i}}});
+        for (int i = 0; i < roadPieces; ++i)
+            pieces.push_back({{"name", "P" + std::to_string(i)}, {"position", {0, 0, 7 + 10 * i}}});
         for (int i = 0; i < gates; ++i)
-            placed.push_back({{"template", "Gates/SingleGate"}, {"name", "Placed" + std::to_string(i)}, {"active", i != 0}});
-        engine::Json block = {
-            {"name", "Block"},
-            {"components",
-             {{{"type", "RoadMapData"}, {"_RoadInfo", "Block/Road"}, {"_GateInfo", "Block/Gates"},
-               {"_ZombieInfo", "Block/Zombies"}, {"_ZombieGroup", "Zombies/ZombieGroup"},
-               {"_ZombieZone", "Zombies/ZombieZone"}, {"_SingleGate", "Gates/SingleGate"},
-               {"_FinalGate", "Gates/FinalGate"}, {"_Road", "Design/Road"}}}},
-            {"children",
-             {{{"name", "Road"}, {"children", pieces}}, {{"name", "Gates"}, {"children", placed}}, {{"name", "Zombies"}}}}};
+            placed.push_back(
+                {{"template", "Gates/SingleGate"}, {"name", "Placed" + std::to_string(i)}, {"active", i != 0}});
+        engine::Json block = {{"name", "Block"},
+                              {"components",
+                               {{{"type", "RoadMapData"},
+                                 {"_RoadInfo", "Block/Road"},
+                                 {"_GateInfo", "Block/Gates"},
+                                 {"_ZombieInfo", "Block/Zombies"},
+                                 {"_ZombieGroup", "Zombies/ZombieGroup"},
+                                 {"_ZombieZone", "Zombies/ZombieZone"},
+                                 {"_SingleGate", "Gates/SingleGate"},
+                                 {"_FinalGate", "Gates/FinalGate"},
+                                 {"_Road", "Design/Road"}}}},
+                              {"children",
+                               {{{"name", "Road"}, {"children", pieces}},
+                                {{"name", "Gates"}, {"children", placed}},
+                                {{"name", "Zombies"}}}}};
         builder = g.build(engine::Json::array({block}).dump()).front()->getComponent<RoadMapData>();
     }
     engine::Node& road() const { return *builder->_RoadInfo; }
@@ -56,7 +64,9 @@ ItemInfo item(std::string name, std::string position, int value = 0, bool show =
     return ItemInfo{std::move(name), std::move(position), value, show, std::move(zombiePosition), damage};
 }
 
-RoadMapInfo record(int amount, std::vector<ItemInfo> data = {}) { return RoadMapInfo{1, RoadInfo{"Test", amount}, std::move(data)}; }
+RoadMapInfo record(int amount, std::vector<ItemInfo> data = {}) {
+    return RoadMapInfo{1, RoadInfo{"Test", amount}, std::move(data)};
+}
 
 }  // namespace
 
@@ -118,8 +128,9 @@ TEST(RoadMapBuilder, PlacesGatesWithTheirItemsAndTheFinalGateAfterThem) {
 // and a "Zombie" name of neither kind, last, places nothing; the routines outlive SetData.
 TEST(RoadMapBuilder, PlacesZonesAndGroupsAndNothingForAnUnknownZombieName) {
     DesignBlock b;
-    b.builder->SetData(record(1, {item("ZombieZone", "0,0,45", 0, true, "", 2.f),
-                                  item("ZombieGroup", "0,0,80", 5, true, "1,0,2", 0.75f), item("ZombieBoss", "0,0,95", 3)}));
+    b.builder->SetData(
+        record(1, {item("ZombieZone", "0,0,45", 0, true, "", 2.f),
+                   item("ZombieGroup", "0,0,80", 5, true, "1,0,2", 0.75f), item("ZombieBoss", "0,0,95", 3)}));
     ASSERT_EQ(b.zombies().childCount(), 2);
     auto* zone = b.zombies().child(0)->object().getComponent<ZombieZoneController>();
     auto* group = b.zombies().child(1)->object().getComponent<ZombieGroupController>();

@@ -29,12 +29,12 @@ struct FormationBench {
                                    {"_ZombiePrefab", zombie},
                                    {"_InitZone", nullptr},
                                    {"_ZombiePosition", editMode ? engine::Json{{1, 0, 1}} : engine::Json::array()}};
-        engine::Json object = {{"name", "Group"},
-                               {"position", {0, 0, 50}},
-                               {"components",
-                                {controller,
-                                 {{"type", "HelperEditZombieZone"}, {"_Group", "Group/Area"}, {"_ZombiePrefab", zombie}}}},
-                               {"children", {{{"name", "Area"}, {"scale", {30, 1, 20}}}}}};
+        engine::Json object = {
+            {"name", "Group"},
+            {"position", {0, 0, 50}},
+            {"components",
+             {controller, {{"type", "HelperEditZombieZone"}, {"_Group", "Group/Area"}, {"_ZombiePrefab", zombie}}}},
+            {"children", {{{"name", "Area"}, {"scale", {30, 1, 20}}}}}};
         auto* o = g.build(engine::Json::array({object}).dump()).front();
         helper = o->getComponent<HelperEditZombieZone>();
         group = o->getComponent<ZombieGroupController>();

@@ -1,0 +1,184 @@
+// The tool's subcommands as a designer runs them: help, refusals that name the file and the entry
+// and leave no file behind, and the work they save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "apps/author/author_host.h"
+#include "apps/author/commands.h"
+#include "apps/author/route_map.h"
+#include "engine/core/resources.h"
+#include "engine/core/template_io.h"
+#include "engine/log/log.h"
+#include "engine/platform/image_io.h"
+#include "game/gates/GateController.h"
+#include "support/test_host.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a subcommand with its standard output and error captured.
+struct Outcome {
+    int code = 0;
+    std::string out, err;
+};
+Outcome run(int (*command)(const AuthorArgs&), const AuthorArgs& args) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Outcome r;
+    r.code = command(args);
+    r.err = testing::internal::GetCapturedStderr();
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+struct AuthorCommands : ::testing::Test {
+    std::string dir = testing_support::makeTempDir("author");
+    std::string content = engine::defaultContentDir();
+    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::string copy(const std::string& fromContent, const std::string& name) const {
+        std::filesystem::copy_file(content + "/" + fromContent, file(name));
+        return file(name);
+    }
+};
+
+}  // namespace
+
+TEST_F(AuthorCommands, EverySubcommandHasHelpAndRefusesBadUsage) {
+    for (auto* command : {buildBlockCommand, formationCommand, designCommand, mapCommand}) {
+        Outcome help = run(command, {"--help"});
+        EXPECT_EQ(help.code, 0);
+        EXPECT_EQ(help.out.rfind("usage: gatecrash-author ", 0), 0u) << help.out;
+        Outcome bad = run(command, {"--bogus", "x"});
+        EXPECT_EQ(bad.code, 2);
+        EXPECT_NE(bad.err.find("unknown option '--bogus'"), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("usage: gatecrash-author"), std::string::npos) << bad.err;
+    }
+    Outcome negative = run(formationCommand, {file("G.json"), "--amount", "-3"});
+    EXPECT_EQ(negative.code, 2);
+    EXPECT_NE(negative.err.find("--amount cannot be negative (-3)"), std::string::npos) << negative.err;
+}
+
+// A refused record names the file and the entry, and no block (nor a temporary file) is written.
+TEST_F(AuthorCommands, BuildBlockRefusesABadRecordAndWritesNothing) {
+    std::ofstream(file("bad.json"))
+        << R"({"roadInfo": {"amount": 1}, "data": [{"name": "Fuel", "position": "0,zero,4"}]})";
+    Outcome r = run(buildBlockCommand, {file("bad.json"), "--out", file("Out.json")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(file("bad.json") + ": data[0]: \"position\" \"0,zero,4\""), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("Out.json")));
+    EXPECT_FALSE(std::filesystem::exists(file("Out.json.tmp")));
+}
+
+// build-block writes a block the game loads, with its length and the record's zones; a name
+// that places nothing is only a warning.
+TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
+    std::ofstream(file("r.json")) << R"({"id": 9, "roadInfo": {"name": "R", "amount": 2}, "data": [
+        {"name": "HugeFuel", "position": "6,0,40", "value": 0, "showGateModel": true},
+        {"name": "ZombieGroup", "position": "0,0,120", "value": 6, "zombiePosition": "0,0,2", "zombieDamage": 2},
+        {"name": "ZombieGhoul", "position": "0,0,150"}],
+        "zones": [{"tag": "WarningZone", "position": "0,0,100", "size": "24,4,6"}]})";
+    Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Made.json")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[2] (\"ZombieGhoul\")"), std::string::npos) << r.err;
+
+    AuthorHost author;
+    std::string error;
+    engine::SceneObject* block = author.instantiateFile(file("Made.json"), error);
+    ASSERT_NE(block, nullptr) << error;
+    EXPECT_EQ(block->name(), "Made");
+    RouteMap map = describeRoute({block}, "Made");
+    EXPECT_FLOAT_EQ(map.zEnd, 200.f) << "two pieces long";
+    std::vector<std::string> labels;
+    for (auto& m : map.labels) labels.push_back(m.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"HugeFuel 30", "Group 6", "WARNING"}));
+    EXPECT_EQ(map.zombies.size(), 6u);
+}
+
+// command runs a design-time command by name and saves; a wrong path or name is refused with what
+// the object offers, and the template stays as it was.
+TEST_F(AuthorCommands, CommandRunsADesignCommandByNameAndSaves) {
+    const std::string gate = copy("Gates/SingleGate.json", "Gate.json");
+    const std::string before = readFile(gate);
+    Outcome wrongPath = run(designCommand, {gate, "Frame/Nope", "HideRenderer"});
+    EXPECT_EQ(wrongPath.code, 1);
+    EXPECT_NE(wrongPath.err.find(gate + ": no object at 'Frame/Nope'"), std::string::npos) << wrongPath.err;
+    Outcome wrongName = run(designCommand, {gate, ".", "Explode"});
+    EXPECT_EQ(wrongName.code, 1);
+    EXPECT_NE(wrongName.err.find("HelperEditSingleGate.HideRenderer"), std::string::npos) << wrongName.err;
+    EXPECT_EQ(readFile(gate), before);
+
+    Outcome hide = run(designCommand, {gate, ".", "HelperEditSingleGate.HideRenderer"});
+    ASSERT_EQ(hide.code, 0) << hide.err;
+    AuthorHost author;
+    std::string error;
+    engine::SceneObject* saved = author.instantiateFile(gate, error);
+    ASSERT_NE(saved, nullptr) << error;
+    EXPECT_FALSE(saved->node().find("Frame/Sign")->object().activeSelf());
+}
+
+// formation lays out a zone's zombies and keeps their positions in the template.
+TEST_F(AuthorCommands, FormationKeepsTheLayoutInTheTemplate) {
+    const std::string zone = copy("Zombies/ZombieZone.json", "Zone.json");
+    Outcome r = run(formationCommand, {zone, "--amount", "12", "--seed", "5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const engine::Json saved = engine::Json::parse(readFile(zone));
+    const engine::Json* positions = nullptr;
+    for (const engine::Json& c : saved["components"])
+        if (c["type"] == "ZombieZoneController") positions = &c["_ZombiePosition"];
+    ASSERT_NE(positions, nullptr);
+    ASSERT_EQ(positions->size(), 12u);
+    for (const engine::Json& p : *positions) {
+        EXPECT_LE(std::abs(p[0].get<float>()), 10.f) << "inside the 20-wide area";
+        EXPECT_LE(std::abs(p[2].get<float>()), 8.f) << "inside the 16-deep area: 12 lay out in one row";
+    }
+}
+
+// The map of a shipped level: one column of the picture per 200 units of route.
+TEST_F(AuthorCommands, MapDrawsALevelInColumnsAlongTheRoute) {
+    Outcome bad = run(mapCommand, {"--level", "99", "--out", file("m.png")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("no level 99 in Data/LevelData"), std::string::npos) << bad.err;
+    Outcome r = run(mapCommand, {"--level", "1", "--out", file("level1.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    engine::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(engine::loadImageRgba(file("level1.png"), image, error)) << error;
+    EXPECT_EQ(image.height, 1600);
+    EXPECT_EQ(image.width % 560, 0);
+    EXPECT_GE(image.width / 560, 3) << "start block, two blocks and the end block: at least 500 units";
+}
+
+// The map of a block is drawn from straight above at 8 pixels per unit: a one-piece road with a
+// block gate at (6, 40) shows the road at the centre, the gate's red marker where the gate stands
+// and grass past the road's end.
+TEST_F(AuthorCommands, MapDrawsABlockFromAboveToScale) {
+    std::ofstream(file("r.json")) << R"({"roadInfo": {"amount": 1}, "data": [
+        {"name": "Block", "position": "6,0,40", "showGateModel": true}]})";
+    ASSERT_EQ(run(buildBlockCommand, {file("r.json"), "--out", file("One.json")}).code, 0);
+    Outcome r = run(mapCommand, {file("One.json"), "--out", file("one.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    engine::RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(engine::loadImageRgba(file("one.png"), image, error)) << error;
+    ASSERT_EQ(image.width, 560);
+    auto pixel = [&](float x, float z) {
+        const int px = int((x + 35.f) * 8.f), py = int(1600.f - z * 8.f);
+        const std::uint8_t* p = &image.pixels[(size_t(py) * size_t(image.width) + size_t(px)) * 4];
+        return engine::Vec3(p[0], p[1], p[2]);
+    };
+    const engine::Vec3 road = pixel(1.5f, 60), gate = pixel(6, 40), grass = pixel(1.5f, 160);
+    EXPECT_LT(road.x, 90.f);
+    EXPECT_NEAR(road.x, road.y, 12.f) << "grey asphalt";
+    EXPECT_GT(gate.x, 150.f);
+    EXPECT_GT(gate.x, gate.y + 60.f) << "the red marker of a block gate";
+    EXPECT_GT(grass.y, grass.x + 20.f) << "green past the road's end";
+}
