@@ -6,6 +6,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/design_commands.h"
 #include "engine/core/type_info.h"
+#include "engine/log/log.h"
 #include "game/zombies/HelperEditZombieZone.h"
 
 namespace {
@@ -81,8 +82,11 @@ int designCommand(const AuthorArgs& args) {
     author.addDirector();
     engine::SceneObject* root = author.instantiateFile(file, error);
     if (!root) return commandError("command", error);
+    engine::LogCapture log;
     if (!runDesignCommand(author, *root, a.positional[1], a.positional[2], error))
         return commandError("command", file + ": " + error);
+    // A command that reports a problem (a missing template, a gate without a frame) saves nothing.
+    if (!log.errors().empty()) return commandError("command", file + ": " + log.errors().front());
     if (!AuthorHost::save(*root, file, error)) return commandError("command", error);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/design_commands.h"
 #include "engine/core/random.h"
+#include "engine/log/log.h"
 #include "game/zombies/HelperEditZombieZone.h"
 #include "game/zombies/ZombieGroupController.h"
 
@@ -78,7 +79,9 @@ int formationCommand(const AuthorArgs& args) {
     engine::SceneObject* root = author.instantiateFile(file, error);
     if (!root) return commandError("formation", error);
     engine::random::seed(seed);
+    engine::LogCapture log;
     if (!runFormation(author, *root, amount, error)) return commandError("formation", file + ": " + error);
+    if (!log.errors().empty()) return commandError("formation", file + ": " + log.errors().front());
     if (!AuthorHost::save(*root, file, error)) return commandError("formation", error);
     return 0;
 }

@@ -22,37 +22,6 @@ constexpr const char* kUsage =
     "  --out FILE     the PNG to write\n"
     "  --content DIR  content folder (default: the project's)\n";
 
-// Lays out the level's route with the director's own route routine and returns its blocks.
-bool layOutLevel(AuthorHost& author, GamePlayManager& director, int level, std::vector<engine::SceneObject*>& blocks,
-                 std::string& title, std::string& error) {
-    const LevelInfo* info = nullptr;
-    for (const LevelInfo& l : director._LevelData.levelInfo)
-        if (l.level == level && !info) info = &l;
-    if (!info) {
-        error = "no level " + std::to_string(level) + " in Data/LevelData (" +
-                std::to_string(director._LevelData.levelInfo.size()) + " levels)";
-        return false;
-    }
-    for (int id : info->roadMapId)
-        if (id < 1 || id > int(director._Block.size())) {
-            error = "level " + std::to_string(level) + " names block " + std::to_string(id) +
-                    ", but the play scene has " + std::to_string(director._Block.size());
-            return false;
-        }
-    title = "Level " + std::to_string(level) + ": blocks";
-    for (int id : info->roadMapId) title += " " + std::to_string(id);
-    director._OnLevelDesign = false;
-    director._CurrentLevel = level;
-    director._ShowLevel = level;
-    const engine::RoutineHandle route = director.startRoutine(director.LoadLevelSequence());
-    if (!author.runUntil([&] { return !author.host().routines().running(route); }, 1000)) {
-        error = "the route routine did not finish";
-        return false;
-    }
-    for (int i = 0; i < director.node().childCount(); ++i) blocks.push_back(&director.node().child(i)->object());
-    return true;
-}
-
 }  // namespace
 
 int mapCommand(const AuthorArgs& args) {

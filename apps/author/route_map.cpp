@@ -1,5 +1,7 @@
 #include "apps/author/route_map.h"
 
+#include "apps/author/author_host.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "game/foundation/constant.h"
 #include "game/gates/FinalGateController.h"
 #include "game/gates/GateController.h"
+#include "game/levels/GamePlayManager.h"
 #include "game/levels/RouteController.h"
 #include "game/zombies/ZombieGroupController.h"
 #include "game/zombies/ZombieZoneController.h"
@@ -238,4 +241,35 @@ bool renderRouteMap(engine::Host& host, const RouteMap& map, const std::string& 
     }
     window.close();
     return ok;
+}
+
+// Lays out the level's route with the director's own route routine and returns its blocks.
+bool layOutLevel(AuthorHost& author, GamePlayManager& director, int level, std::vector<engine::SceneObject*>& blocks,
+                 std::string& title, std::string& error) {
+    const LevelInfo* info = nullptr;
+    for (const LevelInfo& l : director._LevelData.levelInfo)
+        if (l.level == level && !info) info = &l;
+    if (!info) {
+        error = "no level " + std::to_string(level) + " in Data/LevelData (" +
+                std::to_string(director._LevelData.levelInfo.size()) + " levels)";
+        return false;
+    }
+    for (int id : info->roadMapId)
+        if (id < 1 || id > int(director._Block.size())) {
+            error = "level " + std::to_string(level) + " names block " + std::to_string(id) +
+                    ", but the play scene has " + std::to_string(director._Block.size());
+            return false;
+        }
+    title = "Level " + std::to_string(level) + ": blocks";
+    for (int id : info->roadMapId) title += " " + std::to_string(id);
+    director._OnLevelDesign = false;
+    director._CurrentLevel = level;
+    director._ShowLevel = level;
+    const engine::RoutineHandle route = director.startRoutine(director.LoadLevelSequence());
+    if (!author.runUntil([&] { return !author.host().routines().running(route); }, 1000)) {
+        error = "the route routine did not finish";
+        return false;
+    }
+    for (int i = 0; i < director.node().childCount(); ++i) blocks.push_back(&director.node().child(i)->object());
+    return true;
 }

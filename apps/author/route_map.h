@@ -30,6 +30,14 @@ struct RouteMap {
     std::vector<engine::Vec3> zombies;
 };
 
+class AuthorHost;
+class GamePlayManager;
+
+// Lays out level `level` of the catalogue with the director's own route routine, as play does,
+// and returns its blocks in route order and a title. False with `error` when the catalogue has
+// no such level or it names a block the play scene lacks.
+bool layOutLevel(AuthorHost& author, GamePlayManager& director, int level, std::vector<engine::SceneObject*>& blocks,
+                 std::string& title, std::string& error);
 // Describes the blocks (roots laid out as play lays them) in route order.
 RouteMap describeRoute(const std::vector<engine::SceneObject*>& blocks, const std::string& title);
 // Draws the map of the scene in `host` with `map`'s marks, in columns of a fixed length side by

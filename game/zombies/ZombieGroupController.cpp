@@ -44,7 +44,8 @@ void ZombieGroupController::describe(engine::TypeBuilder<Self>& t) {
 void ZombieGroupController::start() {
     HelperEditZombieZone* helper = _Helper.get();
     if (!helper) helper = object().getComponent<HelperEditZombieZone>();
-    if (helper) host().destroy(helper);
+    // At once, so that a helper saved in the middle of a layout takes no step in play.
+    if (helper) host().destroyImmediate(helper);
     _CompleteZone = false;
     if (!_InitZone) DoGenerate();
 }

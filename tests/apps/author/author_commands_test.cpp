@@ -14,6 +14,8 @@
 #include "engine/log/log.h"
 #include "engine/platform/image_io.h"
 #include "game/gates/GateController.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/levels/RouteController.h"
 #include "support/test_host.h"
 
 namespace {
@@ -181,4 +183,76 @@ TEST_F(AuthorCommands, MapDrawsABlockFromAboveToScale) {
     EXPECT_GT(gate.x, 150.f);
     EXPECT_GT(gate.x, gate.y + 60.f) << "the red marker of a block gate";
     EXPECT_GT(grass.y, grass.x + 20.f) << "green past the road's end";
+}
+
+// Every level of the shipped catalogue lays out as play lays it out: its blocks end to end from
+// the start block to the end block, which holds the one final gate.
+TEST_F(AuthorCommands, EveryShippedLevelLaysOutForItsMap) {
+    AuthorHost author;
+    GamePlayManager* director = author.addDirector();
+    ASSERT_NE(director, nullptr);
+    const std::vector<LevelInfo> levels = director->_LevelData.levelInfo;
+    ASSERT_GE(levels.size(), 10u);
+    for (const LevelInfo& level : levels) {
+        SCOPED_TRACE("level " + std::to_string(level.level));
+        std::vector<engine::SceneObject*> blocks;
+        std::string title, error;
+        ASSERT_TRUE(layOutLevel(author, *director, level.level, blocks, title, error)) << error;
+        ASSERT_EQ(blocks.size(), level.roadMapId.size() + 2);
+        float z = 0.f;
+        for (engine::SceneObject* block : blocks) {
+            EXPECT_FLOAT_EQ(block->node().position().z, z) << block->name();
+            z += 100.f * float(block->getComponent<RouteController>()->count);
+        }
+        const RouteMap map = describeRoute(blocks, title);
+        EXPECT_FLOAT_EQ(map.zEnd, z);
+        int finals = 0;
+        for (const RouteMap::Mark& m : map.labels) finals += m.text == "FINAL GATE";
+        EXPECT_EQ(finals, 1);
+        for (engine::SceneObject* block : blocks) author.host().destroyImmediate(block);
+    }
+}
+
+// The formation helper through two commands, as a designer uses it: the placed zombies are saved
+// with the template between the commands, and saving them moves their positions into the group.
+TEST_F(AuthorCommands, GenerateThenSaveZombiePositionAsTwoCommands) {
+    const std::string group = copy("Zombies/ZombieGroup.json", "Group.json");
+    engine::Json j = engine::Json::parse(readFile(group));
+    j["components"].push_back({{"type", "HelperEditZombieZone"},
+                               {"_Amount", 6},
+                               {"_Group", "Formation"},
+                               {"_ZombiePrefab", "Zombies/Zombie"}});
+    std::ofstream(group) << j.dump();
+    auto component = [](const engine::Json& t, const char* type) {
+        for (const engine::Json& c : t["components"])
+            if (c["type"] == type) return c;
+        return engine::Json();
+    };
+    ASSERT_EQ(run(designCommand, {group, ".", "GenerateZombie"}).code, 0);
+    j = engine::Json::parse(readFile(group));
+    EXPECT_EQ(component(j, "HelperEditZombieZone")["_zomList"].size(), 6u);
+    EXPECT_EQ(component(j, "HelperEditZombieZone")["_DoGenerate"], false) << "saved once the layout was done";
+    EXPECT_EQ(j["children"][0]["children"].size(), 6u) << "the placed zombies stand under the formation node";
+
+    ASSERT_EQ(run(designCommand, {group, ".", "SaveZombiePosition"}).code, 0);
+    j = engine::Json::parse(readFile(group));
+    EXPECT_EQ(component(j, "ZombieGroupController")["_ZombiePosition"].size(), 6u);
+    EXPECT_TRUE(component(j, "HelperEditZombieZone")["_zomList"].empty());
+    EXPECT_TRUE(j["children"][0]["children"].empty());
+}
+
+// A formation whose zombie template is missing is refused with the helper's message and the
+// template is left as it was.
+TEST_F(AuthorCommands, FormationWithAMissingZombieTemplateSavesNothing) {
+    const std::string group = copy("Zombies/ZombieGroup.json", "Group.json");
+    engine::Json j = engine::Json::parse(readFile(group));
+    for (engine::Json& c : j["components"])
+        if (c["type"] == "ZombieGroupController") c["_ZombiePrefab"] = "Zombies/Nobody";
+    std::ofstream(group) << j.dump();
+    const std::string before = readFile(group);
+    Outcome r = run(formationCommand, {group, "--amount", "4"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(group + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Zombies/Nobody"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(group), before);
 }

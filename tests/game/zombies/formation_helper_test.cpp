@@ -173,7 +173,8 @@ TEST(FormationHelper, SavingMovesThePositionsIntoTheGroupAndSavingNothingChanges
     EXPECT_EQ(b.group->_ZombiePosition, expected);
 }
 
-// In play the group removes its helper when it starts, so the helper never lays anything out.
+// In play the group removes its helper when it starts, so even a helper saved in the middle of a
+// layout never lays anything out.
 TEST(FormationHelper, InPlayTheGroupRemovesItsHelperAtStart) {
     FormationBench b(false, "Z/Bare", false);
     engine::Ref<HelperEditZombieZone> helper(b.helper);
@@ -181,5 +182,5 @@ TEST(FormationHelper, InPlayTheGroupRemovesItsHelperAtStart) {
     b.helper->GenerateZombie();
     b.g.host.runFixedSteps(3);
     EXPECT_FALSE(helper);
-    EXPECT_EQ(b.group->ListZombieController().size(), 0u) << "no ZombieController on the bare template";
+    EXPECT_EQ(b.group->_Group->childCount(), 0) << "a helper left generating places nothing in play";
 }
