@@ -207,7 +207,8 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 }
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
-    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--bot", "lazy"}, {"--jobs"}, {"--frobnicate", "1"}})
+    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
+                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"}})
         EXPECT_EQ(validateCommand(args), 2) << args.front();
     EXPECT_EQ(validateCommand({"--help"}), 0);
 }
