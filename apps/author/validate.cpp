@@ -71,10 +71,11 @@ int parseArgs(const AuthorArgs& args, ValidateOptions& o) {
         const std::string& v = args[++i];
         bool ok = true;
         if (a == "--levels") {
+            // "A..B", or "A" alone for one level.
             const size_t dots = v.find("..");
-            if (dots == std::string::npos) ok = parseInt(v, o.first) && (o.last = o.first, true);
-            else ok = parseInt(v.substr(0, dots), o.first) && parseInt(v.substr(dots + 2), o.last);
-            ok = ok && o.first >= 1 && o.last >= o.first;
+            const std::string from = v.substr(0, dots);
+            const std::string to = dots == std::string::npos ? v : v.substr(dots + 2);
+            ok = parseInt(from, o.first) && parseInt(to, o.last) && o.first >= 1 && o.last >= o.first;
         } else if (a == "--seeds") {
             ok = parseInt(v, o.seeds) && o.seeds >= 1;
         } else if (a == "--bot") {

@@ -22,7 +22,7 @@ using Korvath::Vehicle::Utils::ObjectType;
 // A new hit-point sample once the car has driven this far, or at once when the hit points change.
 constexpr float kSampleDistance = 5.f;
 // Thrown zombies stay 3.25 s before they go, so looking every few frames misses none.
-constexpr int kZombieScanFrames = 5;
+constexpr int kZombieScanFrames = 15;
 // Frames the route may take to appear before the run is given up.
 constexpr int kStartFrames = 70 * 30;
 

@@ -131,6 +131,32 @@ std::vector<Row> rowsAhead(const BotView& view) {
 }
 
 // How far sideways the car can move while it drives dz forward.
+// The gates, groups and zones of the route, looked up once per car rather than every frame (a
+// route's gates and crowds are all there when the car is placed). Dead entries are skipped.
+struct RouteLists {
+    const engine::Host* host = nullptr;
+    engine::Handle car;
+    int frames = 0;
+    std::vector<engine::Ref<GateController>> gates;
+    std::vector<engine::Ref<ZombieGroupController>> groups;
+};
+
+RouteLists& routeLists(engine::Host& host, const CarBehavior& car) {
+    // Looked up again now and then all the same, in case a route gains a crowd later.
+    constexpr int kRefreshFrames = 140;
+    static RouteLists lists;
+    if (lists.host != &host || !(lists.car == car.handle()) || ++lists.frames > kRefreshFrames) {
+        lists.host = &host;
+        lists.car = car.handle();
+        lists.frames = 0;
+        lists.gates.clear();
+        lists.groups.clear();
+        for (GateController* g : host.findAll<GateController>()) lists.gates.emplace_back(g);
+        for (ZombieGroupController* z : host.findAll<ZombieGroupController>()) lists.groups.emplace_back(z);
+    }
+    return lists;
+}
+
 float sideReach(const BotView::Car& car, float dz) {
     const float seconds = std::max(0.f, dz / std::max(car.forwardSpeed, 1.f) - kSteerLag);
     return car.sideSpeed * seconds + kLaneStep;
@@ -225,7 +251,10 @@ BotView observeRoad(engine::Host& host, const CarBehavior& car) {
     view.car.frontSaw = e._HeadFrontSaw;
     view.car.saw = e._Saw;
 
-    for (GateController* gate : host.findAll<GateController>()) {
+    RouteLists& lists = routeLists(host, car);
+    for (const auto& ref : lists.gates) {
+        GateController* gate = ref.get();
+        if (!gate) continue;
         const ObjectType type = gate->objectType();
         if (type == ObjectType::None || !gate->_ItemGroup) continue;
         if (!gate->_ItemGroup->object().activeInHierarchy()) continue;
@@ -239,8 +268,9 @@ BotView observeRoad(engine::Host& host, const CarBehavior& car) {
         if (p.z + kFrontToCentre < at.z || p.z > at.z + kLookAhead + kEquipmentSeconds * car._MoveSpeed) continue;
         view.gates.push_back({p.x, p.z, type, gate->Value()});
     }
-    for (ZombieGroupController* group : host.findAll<ZombieGroupController>()) {
-        if (group->CompleteZone()) continue;
+    for (const auto& ref : lists.groups) {
+        ZombieGroupController* group = ref.get();
+        if (!group || group->CompleteZone()) continue;
         BotView::Crowd crowd;
         crowd.dmg = group->ZombieDmg() > 0.f ? group->ZombieDmg() : Constant::_DefaultZombieDmg;
         bool any = false;

@@ -105,6 +105,13 @@ TEST(BotPolicyTest, PlansForTheNextRowWhileChoosingThisOne) {
     EXPECT_TRUE(touches(chooseSteeringTarget(v), 6.f));
 }
 
+TEST(BotPolicyTest, DoesNotChaseAGateItCannotReachInTime) {
+    // The gear is a car's length ahead: too late to slide 4 units; the car keeps its lane.
+    BotView v = carAt(0.f, 60.f);
+    v.gates = {{8.f, 8.f, ObjectType::Gear, 0.f}, {-6.f, 70.f, ObjectType::Fuel, 0.f}};
+    EXPECT_NEAR(chooseSteeringTarget(v), 0.f, 0.6f);
+}
+
 TEST(BotPolicyTest, ABlockThatWouldEndTheRunCostsMoreThanAnyOther) {
     BotView v = carAt(-6.f, 35.f);
     v.gates = {{-6.f, 40.f, ObjectType::Block, 40.f}, {0.f, 40.f, ObjectType::Block, 30.f}, {6.f, 40.f, ObjectType::HugeFuel, 30.f}};

@@ -28,12 +28,12 @@ std::string readFile(const fs::path& path) {
 bool isPng(const fs::path& path) { return readFile(path).rfind("\x89PNG", 0) == 0; }
 
 // A block of `count` road units with single gates at (x, z) holding (kind, value).
-struct GateSpec {
+struct GateAt {
     float x, z;
     const char* kind;
     int value;
 };
-std::string blockJson(const std::string& name, int count, const std::vector<GateSpec>& gates) {
+std::string blockJson(const std::string& name, int count, const std::vector<GateAt>& gates) {
     nlohmann::json children = nlohmann::json::array();
     for (size_t i = 0; i < gates.size(); ++i)
         children.push_back({{"template", "Gates/SingleGate"},
@@ -80,7 +80,7 @@ std::string fixtureContent(const std::string& label, const std::vector<std::pair
 // 2 is a wall of blocks no lane escapes.
 std::string lineAndWall() {
     const std::string line = blockJson("Line", 2, {{0, 30, "Block", 20}, {0, 70, "HugeFuel", 15}, {0, 110, "Gear", 0}, {0, 150, "Fuel", 10}});
-    std::vector<GateSpec> wall;
+    std::vector<GateAt> wall;
     for (float z : {30.f, 60.f, 90.f, 120.f})
         for (float x : {-6.f, 0.f, 6.f}) wall.push_back({x, z, "Block", 40});
     return fixtureContent("validate-fixture", {{"Line", line}, {"Wall", blockJson("Wall", 2, wall)}},
@@ -207,7 +207,8 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 }
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
-    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--bot", "lazy"}, {"--jobs"}, {"--frobnicate", "1"}})
+    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
+                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"}})
         EXPECT_EQ(validateCommand(args), 2) << args.front();
     EXPECT_EQ(validateCommand({"--help"}), 0);
 }
