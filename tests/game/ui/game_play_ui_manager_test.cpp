@@ -118,17 +118,17 @@ TEST_F(ScreensTest, EachScreenShowsTheIconOfTheCarLevel) {
     EXPECT_TRUE(log.contains("no car icon for car level 3"));
 }
 
-// The screens start the advertising service once, when the play scene starts; level changes do
-// not start it again.
-TEST_F(ScreensTest, TheAdvertisingServiceStartsOnce) {
+// The screens start the advertising service when the play scene starts (its template is cloned
+// then, not at the first ad), and level changes keep that one service.
+TEST_F(ScreensTest, TheAdvertisingServiceStartsWithTheScreens) {
     g.writeContent("Managers/AdsManager.json", R"({"name": "AdsManager", "components": [{"type": "AdsManager"}]})");
     buildWithScreens();
-    AdsManager* ads = AdsManager::Instance();
-    ASSERT_NE(ads, nullptr);
-    EXPECT_EQ(ads->InitCount(), 1);
+    const std::vector<AdsManager*> started = g.host.findAll<AdsManager>();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started.front()->object().name(), "(singleton) AdsManager");
     ui->ShowWinPopup();
     ui->Action_BtnNextLv();
     run(3.5f);
     EXPECT_EQ(gm->_ShowLevel, 2);
-    EXPECT_EQ(ads->InitCount(), 1);
+    EXPECT_EQ(g.host.findAll<AdsManager>(), started);
 }

@@ -474,6 +474,36 @@ TEST(Zombie, ThrowsPushAndTiltByThrowerKind) {
     }
 }
 
+// Through a real car contact on the project's zombie: the car throws it forward and 0 to 15
+// degrees up (read in the frame of the throw, before physics moves the ragdoll).
+TEST(Zombie, ACarContactThrowsForwardUpToFifteenDegrees) {
+    engine::random::seed(23);
+    ZombieWorld w;
+    CarBehavior* car = w.placeCar(Vec3(0, 0, -10), false);
+    std::vector<Vec3> column;
+    for (int i = 0; i < 30; ++i) column.push_back(Vec3(0, 0, 3.f * float(i)));
+    auto* group = w.makeGroup(Vec3(0, 0, 20), column);
+    w.g.host.runFixedSteps(3);
+    std::vector<engine::Ref<ZombieController>> zombies(group->ListZombieController().begin(), group->ListZombieController().end());
+    ASSERT_EQ(zombies.size(), 30u);
+    for (auto& z : zombies) z->onContact(w.contactOn(&car->node().find("Model/Body")->object()));
+    w.g.host.runFixedSteps(1);  // ten limbs: the throw comes a frame after the hit
+    std::vector<float> tilts;
+    for (auto& z : zombies) {
+        ASSERT_TRUE(z && z->OnDead());
+        ASSERT_TRUE(z->isScheduled("TurnOffCollider")) << "thrown in this frame";
+        const Vec3 v = z->_ApplyForgePart->velocity();
+        EXPECT_NEAR(v.x, 0.f, 1e-2f);
+        EXPECT_GT(v.z, 0.f);
+        tilts.push_back(glm::degrees(std::atan2(v.y, v.z)));
+    }
+    const auto [low, high] = std::minmax_element(tilts.begin(), tilts.end());
+    EXPECT_GE(*low, -0.01f);
+    EXPECT_LE(*high, 15.01f);
+    EXPECT_LT(*low, 3.75f);
+    EXPECT_GT(*high, 11.25f);
+}
+
 // A running zombie stops every 0.5 s (its velocity is zeroed for the rest of that frame) and at
 // the next fixed step sets off again at full speed toward where the car is then.
 TEST(Zombie, StopsAtEachReaimThenSetsOffAtFullSpeed) {
