@@ -51,6 +51,8 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
       {"a BMP", "BM" + std::string(60, '\0')},
       {"a JPEG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\0')},
       {"text", "not an image at all"},
+      {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) +
+                                        valid.substr(33)},
   };
   for (const Case& c : cases) {
     RgbaImage out;
