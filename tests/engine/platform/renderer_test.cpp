@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -86,7 +87,7 @@ class RendererTest : public testing::Test {
       return;
     }
     // A private content folder: the test's own images beside a copy of the game's fonts.
-    contentDir_ = testing::TempDir() + "/renderer_test_content";
+    contentDir_ = testing::TempDir() + "/renderer_test_content_" + std::to_string(getpid());
     std::filesystem::remove_all(contentDir_);
     std::filesystem::create_directories(contentDir_);
     std::filesystem::copy(std::string(GATECRASH_CONTENT_DIR) + "/Fonts", contentDir_ + "/Fonts");
@@ -267,13 +268,13 @@ TEST_F(RendererTest, MissingFilesDrawPlainAndAreReportedOnce) {
 // The renderer finds files through the content folder's resolver, like every other loader, and
 // says what it refused through the engine's log.
 TEST_F(RendererTest, FilesOutsideTheContentFolderAreRefusedAndLogged) {
-  const std::string outside = testing::TempDir() + "/renderer_test_outside.png";
+  const std::string outside = testing::TempDir() + "/renderer_test_outside_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(writePngRgba(outside, 1, 1, {255, 0, 0, 255}));
   FrameDescription f = roadScene();
   DrawItem box = draw(MeshKind::Box, {0, 1, 10}, glm::vec3(2), {0, 0, 1, 1}, true);
   box.texture = outside;
   DrawItem climber = draw(MeshKind::Box, {-4, 1, 12}, glm::vec3(2), {0, 1, 0, 1}, true);
-  climber.texture = "../renderer_test_outside.png";
+  climber.texture = "../" + std::filesystem::path(outside).filename().string();
   f.draws = {box, climber};
   LogCapture log;
   const std::size_t before = renderer_->missingAssets().size();
@@ -300,7 +301,8 @@ TEST_F(RendererTest, ADamagedFontAtlasMeansNoTextAndOneError) {
       {"image cut to a tenth", "", png.substr(0, png.size() / 10), false, true},
   };
   for (const Case& c : cases) {
-    const std::string dir = testing::TempDir() + "/renderer_test_font_" + std::to_string(&c - cases);
+    const std::string dir = testing::TempDir() + "/renderer_test_font_" + std::to_string(getpid()) + "_" +
+                            std::to_string(&c - cases);
     fs::remove_all(dir);
     fs::create_directories(dir + "/Fonts");
     if (c.writeMetrics) std::ofstream(dir + "/Fonts/Atlas.json", std::ios::binary) << c.metrics;
