@@ -93,11 +93,15 @@ std::string contentWithALosableLevel() {
     fs::copy(GATECRASH_CONTENT_DIR, dir, fs::copy_options::recursive);
     testing_support::writeFile(dir + "/Data/LevelData.json",
                                R"({"levelInfo": [{"level": 1, "roadMapId": [6]}, {"level": 2, "roadMapId": [1]}]})");
+    // Five 6.5-wide gates of blocks leave no lane free.
+    std::string wall;
+    for (int i = 0; i < 5; ++i)
+        wall += std::string(i ? "," : "") + R"({"template": "Gates/SingleGate", "name": "Wall)" + std::to_string(i) +
+                R"(", "position": [)" + std::to_string(-9.0 + 4.5 * i) +
+                R"(, 0, 45], "components": [{"type": "GateController", "_ObjectType": "Block", "_Value": 1000}]})";
     testing_support::writeFile(dir + "/Blocks/RoadMap6.json", R"({"name": "Wall",
         "components": [{"type": "RouteController", "count": 1}],
-        "children": [{"name": "Gates", "children": [
-            {"template": "Gates/SingleGate", "name": "Wall", "position": [0, 0, 45],
-             "components": [{"type": "GateController", "_ObjectType": "Block", "_Value": 1000}]}]}]})");
+        "children": [{"name": "Gates", "children": [)" + wall + "]}]}");
     return dir;
 }
 
