@@ -1,6 +1,7 @@
 #include "engine/platform/image_io.h"
 
 #include <cstring>
+#include <limits>
 
 #include "engine/core/untrusted.h"
 
@@ -26,6 +27,22 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(data, kSignature, 8) != 0) {
     error = name + ": not a PNG image";
+    return false;
+  }
+  // The decoder copies each image data chunk into a buffer it grows as it goes; an empty chunk
+  // before any other would be copied into no buffer at all. No exporter writes one.
+  for (std::size_t at = 8; at + 8 <= bytes.size();) {
+    const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
+                                 std::uint32_t(data[at + 2]) << 8 | std::uint32_t(data[at + 3]);
+    if (length == 0 && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+      error = name + ": an empty image data chunk";
+      return false;
+    }
+    if (length > bytes.size()) break;  // the decoder reports the truncation
+    at += 12 + std::size_t(length);
+  }
+  if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) {
+    error = name + ": too big";
     return false;
   }
   int w = 0, h = 0, channels = 0;

@@ -6,9 +6,10 @@
 #include "game/levels/LevelInfo.h"
 
 struct LevelData {
-    // Far beyond any authored catalogue; a level of more blocks would take minutes to build.
+    // Far beyond any authored catalogue (levels have up to four blocks); each block costs some
+    // 40 ms to build, so a level of 200 would freeze the loading screen for seconds.
     static constexpr size_t kMaxLevels = 10000;
-    static constexpr size_t kMaxRoadMapIds = 200;
+    static constexpr size_t kMaxRoadMapIds = 64;
 
     // Every level, in file order.
     std::vector<LevelInfo> levelInfo;

@@ -85,14 +85,14 @@ TEST(RunTest, AReplayedAutoplayRunGivesTheIdenticalTrace) {
     EXPECT_EQ(replayed, recorded);
 }
 
-// A copy of the game's content in which level 1 can be won and level 2, a wall of blocks across
+// A copy of the game's content in which level 2 can be won and level 1, a wall of blocks across
 // the road, can only be lost.
 std::string contentWithALosableLevel() {
     namespace fs = std::filesystem;
     std::string dir = testing_support::makeTempDir("losable") + "/content";
     fs::copy(GATECRASH_CONTENT_DIR, dir, fs::copy_options::recursive);
     testing_support::writeFile(dir + "/Data/LevelData.json",
-                               R"({"levelInfo": [{"level": 1, "roadMapId": [1]}, {"level": 2, "roadMapId": [6]}]})");
+                               R"({"levelInfo": [{"level": 1, "roadMapId": [6]}, {"level": 2, "roadMapId": [1]}]})");
     // Five 6.5-wide gates of blocks leave no lane free.
     std::string wall;
     for (int i = 0; i < 5; ++i)
@@ -112,10 +112,12 @@ std::string readAll(const std::string& file) {
 
 // Record in one process and replay in another: nothing may leak from the recording run (the
 // pointer's last position, the saved counter) into the replay, so the traces must match line
-// for line over a win, the next-level button, a loss and the try-again button.
+// for line over a win, the next-level button, a loss and the try-again button. The run starts
+// from saved progress (level 2), which the replay must start from too.
 TEST(RunTest, ARunRecordedInOneProcessReplaysIdenticallyInAnother) {
     const std::string dir = testing_support::makeTempDir("twoproc");
     const std::string content = contentWithALosableLevel();
+    testing_support::writeFile(dir + "/data/store.json", R"({"ShowLevel": 2})");
     const std::string program = GATECRASH_PROGRAM;
     const std::string record = program + " --headless --autoplay --trace --seconds 75 --seed 11 --content " + content +
                                " --data-dir " + dir + "/data --record " + dir + "/run.rec > " + dir + "/recorded.txt 2>/dev/null";
@@ -129,18 +131,20 @@ TEST(RunTest, ARunRecordedInOneProcessReplaysIdenticallyInAnother) {
     std::istringstream in(recorded);
     for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
     ASSERT_GE(lines.size(), 70u);
-    // The run did what the test is about: level 1 won and left by its button, level 2 lost and
-    // started again by its button.
-    bool reachedLevel2 = false, lost = false, triedAgain = false;
+    // The run did what the test is about: level 2 won and left by its button, then the wall
+    // (level 1 again as the catalogue repeats) lost and started again by its button.
+    bool startedAt2 = false, movedOn = false, lost = false, triedAgain = false;
     for (auto& l : lines) {
         if (!l["car"].is_object()) continue;
-        if (l["showLevel"] == 2) reachedLevel2 = true;
-        if (reachedLevel2 && l["car"]["dead"] == true) lost = true;
-        if (lost && l["car"]["dead"] == false && l["showLevel"] == 2) triedAgain = true;
+        if (!movedOn && l["showLevel"] == 2 && l["level"] == 2) startedAt2 = true;
+        if (startedAt2 && l["showLevel"] == 3) movedOn = true;
+        if (movedOn && l["car"]["dead"] == true) lost = true;
+        if (lost && l["car"]["dead"] == false && l["showLevel"] == 3) triedAgain = true;
     }
-    EXPECT_TRUE(reachedLevel2 && lost && triedAgain) << recorded;
+    EXPECT_TRUE(startedAt2 && movedOn && lost && triedAgain) << recorded;
     EXPECT_EQ(readAll(dir + "/replayed.txt"), recorded);
     EXPECT_FALSE(std::filesystem::exists(dir + "/other/store.json")) << "a replay leaves saved progress alone";
+    EXPECT_NE(readAll(dir + "/data/store.json").find("3"), std::string::npos) << "the recorded run saved its progress";
 }
 
 }  // namespace

@@ -48,18 +48,28 @@ TEST(StoreTest, ACorruptFileReadsAsEmptyIsKeptAsideAndLogged) {
 }
 
 TEST(StoreTest, AStoreThatCannotBeReadIsReportedAndNeverOverwritten) {
-    std::string dir = makeTempDir("store");
-    // A directory in the file's place stands for any file that exists but cannot be read
-    // (permissions do not stop a test run as root).
-    std::filesystem::create_directories(dir + "/store.json/kept");
-    LogCapture log;
-    Store s(dir);
-    EXPECT_EQ(s.getInt("ShowLevel", 1), 1);
-    ASSERT_EQ(log.errors().size(), 1u);
-    EXPECT_NE(log.errors()[0].find("store.json"), std::string::npos) << log.errors()[0];
-    EXPECT_FALSE(s.setInt("ShowLevel", 2));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/store.json/kept")) << "the saved progress is left alone";
-    EXPECT_FALSE(std::filesystem::exists(dir + "/store.json.corrupt-1"));
+    namespace fs = std::filesystem;
+    // Stand-ins for a saved file that exists but cannot be read (permissions do not stop a test
+    // run as root): a link to a folder, which a save could simply replace, and a link to a file
+    // that is not there now (a drive not mounted).
+    struct Case {
+        const char* name;
+        bool target;
+    } cases[] = {{"a link to a folder", true}, {"a dangling link", false}};
+    for (const Case& c : cases) {
+        std::string dir = makeTempDir("store");
+        std::string target = makeTempDir("store-target") + "/kept";
+        if (c.target) fs::create_directories(target);
+        fs::create_symlink(target, dir + "/store.json");
+        LogCapture log;
+        Store s(dir);
+        EXPECT_EQ(s.getInt("ShowLevel", 1), 1) << c.name;
+        ASSERT_EQ(log.errors().size(), 1u) << c.name;
+        EXPECT_NE(log.errors()[0].find("store.json"), std::string::npos) << log.errors()[0];
+        EXPECT_FALSE(s.setInt("ShowLevel", 2)) << c.name;
+        EXPECT_TRUE(fs::is_symlink(dir + "/store.json")) << c.name << ": the saved progress is left alone";
+        EXPECT_FALSE(fs::exists(dir + "/store.json.corrupt-1")) << c.name;
+    }
 }
 
 TEST(StoreTest, APlantedTemporaryLinkIsReplacedNotFollowed) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
@@ -174,13 +175,13 @@ TEST(FontAtlasFallback, DamagedAtlasFilesAreRefused) {
     EXPECT_LT(why.size(), 300u) << c.name << ": " << why;
   }
   // A damaged image file is refused the same way.
-  const std::string dir = testing::TempDir();
-  std::ofstream(dir + "/font_atlas_test_cut.png", std::ios::binary) << readAll(kImage).substr(0, 100);
+  const std::string cut = testing::TempDir() + "/font_atlas_test_cut_" + std::to_string(getpid()) + ".png";
+  std::ofstream(cut, std::ios::binary) << readAll(kImage).substr(0, 100);
   FontAtlas atlas;
   LogCapture log;
-  EXPECT_FALSE(atlas.load(kMetrics, dir + "/font_atlas_test_cut.png"));
+  EXPECT_FALSE(atlas.load(kMetrics, cut));
   ASSERT_EQ(log.errors().size(), 1u);
-  EXPECT_NE(log.errors()[0].find("font_atlas_test_cut.png"), std::string::npos) << log.errors()[0];
+  EXPECT_NE(log.errors()[0].find(cut), std::string::npos) << log.errors()[0];
   EXPECT_FALSE(atlas.ready());
 }
 
@@ -200,7 +201,7 @@ TEST(FontAtlasFallback, OneFaceStandsInForTheOther) {
 
 // The shipped atlas is what the bake tool makes of the fonts in the tree.
 TEST(FontAtlasBake, TheShippedAtlasIsUpToDate) {
-  const std::string dir = testing::TempDir() + "/font_atlas_test_bake";
+  const std::string dir = testing::TempDir() + "/font_atlas_test_bake_" + std::to_string(getpid());
   std::filesystem::create_directories(dir);
   const std::string fonts = std::string(GATECRASH_SOURCE_DIR) + "/apps/tools/fonts/";
   const std::string command = std::string(GATECRASH_BAKE_FONT) + " " + fonts + "DejaVuSans.ttf " + fonts +

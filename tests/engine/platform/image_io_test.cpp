@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -27,7 +28,7 @@ std::string pngHeader(std::uint32_t w, std::uint32_t h) {
 }  // namespace
 
 TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
-  const std::string tmp = testing::TempDir() + "/image_io_test_small.png";
+  const std::string tmp = testing::TempDir() + "/image_io_test_small_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(writePngRgba(tmp, 2, 2, std::vector<std::uint8_t>(16, 200)));
   RgbaImage good;
   std::string error;
@@ -51,6 +52,8 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
       {"a BMP", "BM" + std::string(60, '\0')},
       {"a JPEG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\0')},
       {"text", "not an image at all"},
+      {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) +
+                                        valid.substr(33)},
   };
   for (const Case& c : cases) {
     RgbaImage out;
@@ -65,7 +68,7 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
 TEST(ImageIoTest, RowsComeBottomFirstWhenAsked) {
   // Rows top to bottom: red, blue.
   const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255};
-  const std::string path = testing::TempDir() + "/image_io_test_rows.png";
+  const std::string path = testing::TempDir() + "/image_io_test_rows_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(writePngRgba(path, 1, 2, rgba));
   RgbaImage top, bottom;
   std::string error;

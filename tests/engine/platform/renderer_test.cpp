@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -85,7 +87,7 @@ class RendererTest : public testing::Test {
       return;
     }
     // A private content folder: the test's own images beside a copy of the game's fonts.
-    contentDir_ = testing::TempDir() + "/renderer_test_content";
+    contentDir_ = testing::TempDir() + "/renderer_test_content_" + std::to_string(getpid());
     std::filesystem::remove_all(contentDir_);
     std::filesystem::create_directories(contentDir_);
     std::filesystem::copy(std::string(GATECRASH_CONTENT_DIR) + "/Fonts", contentDir_ + "/Fonts");
@@ -266,13 +268,13 @@ TEST_F(RendererTest, MissingFilesDrawPlainAndAreReportedOnce) {
 // The renderer finds files through the content folder's resolver, like every other loader, and
 // says what it refused through the engine's log.
 TEST_F(RendererTest, FilesOutsideTheContentFolderAreRefusedAndLogged) {
-  const std::string outside = testing::TempDir() + "/renderer_test_outside.png";
+  const std::string outside = testing::TempDir() + "/renderer_test_outside_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(writePngRgba(outside, 1, 1, {255, 0, 0, 255}));
   FrameDescription f = roadScene();
   DrawItem box = draw(MeshKind::Box, {0, 1, 10}, glm::vec3(2), {0, 0, 1, 1}, true);
   box.texture = outside;
   DrawItem climber = draw(MeshKind::Box, {-4, 1, 12}, glm::vec3(2), {0, 1, 0, 1}, true);
-  climber.texture = "../renderer_test_outside.png";
+  climber.texture = "../" + std::filesystem::path(outside).filename().string();
   f.draws = {box, climber};
   LogCapture log;
   const std::size_t before = renderer_->missingAssets().size();
@@ -281,6 +283,50 @@ TEST_F(RendererTest, FilesOutsideTheContentFolderAreRefusedAndLogged) {
   EXPECT_EQ(renderer_->missingAssets().size(), before + 2);
   EXPECT_TRUE(log.contains("absolute"));
   EXPECT_TRUE(log.contains("climbs out"));
+}
+
+// A damaged or missing glyph atlas costs the text, with one error, and nothing else.
+TEST_F(RendererTest, ADamagedFontAtlasMeansNoTextAndOneError) {
+  namespace fs = std::filesystem;
+  const std::string fonts = std::string(GATECRASH_CONTENT_DIR) + "/Fonts/";
+  std::ifstream in(fonts + "Atlas.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* name;
+    std::string metrics, image;  // empty: the file is left out
+    bool writeMetrics, writeImage;
+  } cases[] = {
+      {"no atlas", "", "", false, false},
+      {"empty metrics", "", png, true, true},
+      {"image cut to a tenth", "", png.substr(0, png.size() / 10), false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = testing::TempDir() + "/renderer_test_font_" + std::to_string(getpid()) + "_" +
+                            std::to_string(&c - cases);
+    fs::remove_all(dir);
+    fs::create_directories(dir + "/Fonts");
+    if (c.writeMetrics) std::ofstream(dir + "/Fonts/Atlas.json", std::ios::binary) << c.metrics;
+    else if (c.writeImage) fs::copy(fonts + "Atlas.json", dir + "/Fonts/Atlas.json");
+    if (c.writeImage) std::ofstream(dir + "/Fonts/Atlas.png", std::ios::binary) << c.image;
+    RendererConfig files;
+    files.contentDir = dir;
+    LogCapture log;
+    Renderer plain(files);
+    ASSERT_TRUE(plain.init()) << c.name;
+    EXPECT_EQ(plain.textWidth("Level 1", 40.0f), 0.0f) << c.name;
+    ASSERT_EQ(log.errors().size(), 1u) << c.name;
+    EXPECT_NE(log.errors()[0].find("font"), std::string::npos) << c.name << ": " << log.errors()[0];
+    FrameDescription f = roadScene();
+    UiItem label;
+    label.kind = UiItem::Kind::Text;
+    label.text = "Level 1";
+    label.min = {0, 0};
+    label.max = {720, 100};
+    f.ui = {label};
+    plain.setViewportSize(0, 0);
+    plain.renderFrame(f);  // draws, without text
+  }
+  EXPECT_GT(renderer_->textWidth("Level 1", 40.0f), 0.0f) << "the shipped atlas draws text";
 }
 
 TEST_F(RendererTest, PreloadTakesTheMissesBeforeTheFirstFrame) {

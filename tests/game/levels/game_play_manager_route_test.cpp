@@ -198,7 +198,7 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
     const std::string nestedIds = R"({"levelInfo": [{"level": 1, "roadMapId": )" + std::string(100000, '[') +
                                   std::string(100000, ']') + "}]}";
     std::string manyIds = R"({"levelInfo": [{"level": 1, "roadMapId": [1)";
-    for (int i = 1; i < 201; ++i) manyIds += ",1";
+    for (size_t i = 1; i <= LevelData::kMaxRoadMapIds; ++i) manyIds += ",1";
     manyIds += "]}]}";
     struct Case {
         const char* name;
@@ -218,7 +218,7 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
         {"wrong types", R"({"levelInfo": [{"level": 1, "roadMapId": [1, "x", 2]}, {"level": "2"}, 7]})", 1,
          {"Data/LevelData", "\"x\"", "entry 1", "entry 2"}, {"Start", "B1", "B2", "End"}},
         {"ids nested a hundred thousand deep", nestedIds.c_str(), 1, {"Data/LevelData", "nested deeper"}, {"Start", "End"}},
-        {"more ids than a level may have", manyIds.c_str(), 1, {"Data/LevelData", "201 road-map ids"}, {"Start", "End"}},
+        {"more ids than a level may have", manyIds.c_str(), 1, {"Data/LevelData", std::to_string(LevelData::kMaxRoadMapIds + 1) + " road-map ids"}, {"Start", "End"}},
         {"a block of negative length", R"({"levelInfo": [{"level": 1, "roadMapId": [4, 1]}]})", 1,
          {"Blocks/B4.json", "count", "out of range"}, {"Start", "B4", "B1", "End"}},
     };
