@@ -3,6 +3,7 @@
 // survived: a wall of heavy blocks spans the road, so every run ends on the lose screen.
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,15 +12,27 @@
 
 namespace apps_testing {
 
+// Links every entry of `from` into `to` except the names in `own`, which the caller writes.
+inline void linkAllBut(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::initializer_list<const char*> own) {
+    namespace fs = std::filesystem;
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        bool owned = false;
+        for (const char* name : own) owned = owned || entry.path().filename() == name;
+        if (!owned) fs::create_symlink(entry.path(), to / entry.path().filename());
+    }
+}
+
 inline std::string losingContent() {
     namespace fs = std::filesystem;
     const fs::path project = engine::defaultContentDir();
     const fs::path dir = testing_support::makeTempDir("losing-content");
-    for (const auto& entry : fs::directory_iterator(project))
-        if (entry.path().filename() != "Blocks") fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
-    fs::create_directories(dir / "Blocks");
-    for (const auto& entry : fs::directory_iterator(project / "Blocks"))
-        if (entry.path().filename() != "RoadMap1.json") fs::create_symlink(entry.path(), dir / "Blocks" / entry.path().filename());
+    linkAllBut(project, dir, {"Blocks", "Data"});
+    linkAllBut(project / "Blocks", dir / "Blocks", {"RoadMap1.json"});
+    linkAllBut(project / "Data", dir / "Data", {"LevelData.json"});
+    // Every level is the first road map, and the first road map is a wall.
+    std::ofstream(dir / "Data/LevelData.json") << R"({"levelInfo": [{"level": 1, "roadMapId": [1]}]})";
     std::ifstream in(project / "Blocks/RoadMap1.json");
     nlohmann::json block = nlohmann::json::parse(in);
     for (auto& child : block["children"]) {
