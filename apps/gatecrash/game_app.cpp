@@ -34,7 +34,7 @@ void installSystems(engine::Host& host) {
 }
 
 void installPlatformServices(engine::Host& host) {
-    engine::SandboxAdMediation::install(host, AdSettings::of(host).sandbox);
+    engine::SandboxAdMediation::install(host, AdSettings::load(host, false).sandbox);
     engine::SandboxSocialConfig social;
     social.dataDir = std::filesystem::path(host.store().path()).parent_path().string();
     social.appVersion = kGameVersion;

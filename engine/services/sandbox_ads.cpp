@@ -34,9 +34,8 @@ SandboxAdMediation::SandboxAdMediation(PlatformServices& services, SandboxAdConf
 }
 
 SandboxAdMediation::~SandboxAdMediation() {
+    // Only the services' own lists: this runs while the host takes its systems down.
     services_.removeFrameStep(frameStepId_);
-    if (showing_.displayed) services_.uncoverGame();
-    if (SceneObject* o = overlay_.get()) services_.host().destroy(o);
 }
 
 SandboxAdMediation& SandboxAdMediation::install(Host& host, SandboxAdConfig config) {

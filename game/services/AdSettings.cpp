@@ -49,18 +49,18 @@ void readSandbox(const nlohmann::json& j, engine::SandboxAdConfig& c) {
     number("interstitialClosableAfter", c.interstitialClosableAfter);
     if (j.contains("overlay") && j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
 }
-
-struct AdSettingsCache : engine::HostSystem {
-    AdSettings settings;
-};
 }  // namespace
 
-AdSettings AdSettings::load(engine::Host& host) {
+AdSettings AdSettings::load(engine::Host& host, bool reportErrors) {
     AdSettings s;
+    if (host.resources().resolve("Settings/Ads").empty()) {
+        if (reportErrors) engine::log::error("ads: no settings at Settings/Ads; ads are off for this run");
+        return s;
+    }
     auto text = host.resources().loadText("Settings/Ads");
     nlohmann::json j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     if (!j.is_object()) {
-        engine::log::error("ads: Settings/Ads is missing or not a JSON object; ads are off for this run");
+        if (reportErrors) engine::log::error("ads: Settings/Ads is not a JSON object; ads are off for this run");
         return s;
     }
     s.valid = true;
@@ -71,20 +71,14 @@ AdSettings AdSettings::load(engine::Host& host) {
         if (fromEnvironment) value = env;
         else if (j.contains(rule.name) && j[rule.name].is_string()) value = j[rule.name].get<std::string>();
         if (rule.wellFormed(value)) continue;
-        // The value itself belongs to the publisher's account: it is never written anywhere.
-        engine::log::error(std::string("ads: setting ") + rule.name +
-                           (fromEnvironment ? std::string(" (from ") + rule.environment + ")" : std::string()) +
-                           " does not have its form (" + rule.form + "); ads are off for this run");
         s.valid = false;
+        // The value itself belongs to the publisher's account: it is never written anywhere.
+        if (reportErrors)
+            engine::log::error(std::string("ads: setting ") + rule.name +
+                               (fromEnvironment ? std::string(" (from ") + rule.environment + ")" : std::string()) +
+                               " does not have its form (" + rule.form + "); ads are off for this run");
     }
     if (j.contains("sandbox")) readSandbox(j["sandbox"], s.sandbox);
     if (s.valid) s.sandbox.adUnits = {s.InterstitialAdUnitId, s.RewardedAdUnitId};
     return s;
-}
-
-const AdSettings& AdSettings::of(engine::Host& host) {
-    if (auto* cache = host.system<AdSettingsCache>()) return cache->settings;
-    auto& cache = host.addSystem<AdSettingsCache>();
-    cache.settings = load(host);
-    return cache.settings;
 }

@@ -7,10 +7,6 @@
 
 #include "engine/services/sandbox_ads.h"
 
-namespace engine {
-class Host;
-}
-
 struct AdSettings {
     std::string AdSdkKey;              // 86 letters, digits and underscores
     std::string InterstitialAdUnitId;  // 16 lower-case hexadecimal digits
@@ -21,8 +17,7 @@ struct AdSettings {
     // holds the two ad units above.
     engine::SandboxAdConfig sandbox;
 
-    // Read once per host (later calls return the same, and log nothing again).
-    static const AdSettings& of(engine::Host& host);
-    // Reads and checks the settings now; errors go to the log.
-    static AdSettings load(engine::Host& host);
+    // Reads and checks the settings now; with reportErrors, what is wrong goes to the log (the
+    // advertising service reports; the app that only tunes the sandbox reads quietly).
+    static AdSettings load(engine::Host& host, bool reportErrors = true);
 };

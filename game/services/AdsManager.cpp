@@ -14,9 +14,6 @@ constexpr double kOneDay = 24.0 * 3600.0;
 // How long an interstitial request may retry while no interstitial is ready.
 constexpr double kInterRetryWindow = 10.0;
 
-const std::string& rewardedUnit(engine::Host& host) { return AdSettings::of(host).RewardedAdUnitId; }
-const std::string& interstitialUnit(engine::Host& host) { return AdSettings::of(host).InterstitialAdUnitId; }
-
 // Calls the callback held in `slot` once: the slot is cleared before the call, so a callback that
 // makes a new request keeps the new one.
 void callOnce(Callback& slot) {
@@ -34,10 +31,16 @@ void AdsManager::describe(engine::TypeBuilder<Self>& t) {
     t.template operation<&Self::LoadInterstitialNow>("LoadInterstitial");
 }
 
+void AdsManager::onCreate() {
+    // Read when the service comes to life, so that a wrong setting is reported once per run.
+    if (engine::PlatformServices* services = engine::PlatformServices::of(host()); services && services->ads())
+        settings_ = AdSettings::load(host());
+}
+
 engine::AdMediationSdk* AdsManager::sdk() const {
     engine::PlatformServices* services = engine::PlatformServices::of(host());
     if (!services || !services->ads()) return nullptr;
-    return AdSettings::of(host()).valid ? services->ads() : nullptr;
+    return settings_.valid ? services->ads() : nullptr;
 }
 
 bool AdsManager::adsEnabled() const { return sdk() != nullptr; }
@@ -67,7 +70,7 @@ void AdsManager::InitAds() {
     engine::AdMediationSdk* ads = sdk();
     if (ads) {
         listen(ads->initialized, &Self::OnSdkInitializedEvent);
-        ads->setSdkKey(AdSettings::of(host()).AdSdkKey);
+        ads->setSdkKey(settings_.AdSdkKey);
         ads->initialize();
     }
     lastTimeCloseReward = now() - kOneDay;
@@ -116,18 +119,18 @@ void AdsManager::InitializeInterstitialAds() {
 // ---------------- rewarded ----------------
 
 void AdsManager::LoadRewardedAd() {
-    if (engine::AdMediationSdk* ads = sdk()) ads->loadRewardedAd(rewardedUnit(host()));
+    if (engine::AdMediationSdk* ads = sdk()) ads->loadRewardedAd(settings_.RewardedAdUnitId);
 }
 
 bool AdsManager::isRewardVideoAvaiable() const {
     engine::AdMediationSdk* ads = sdk();
-    return isInitialize == 1 && ads && ads->isRewardedAdReady(rewardedUnit(host()));
+    return isInitialize == 1 && ads && ads->isRewardedAdReady(settings_.RewardedAdUnitId);
 }
 
 void AdsManager::ShowRewardVideo(const std::string&, const std::string&, Callback rewardedCallback,
                                  Callback closeCallback, Callback loadFailCallback) {
     engine::AdMediationSdk* ads = sdk();
-    const bool ready = ads && ads->isRewardedAdReady(rewardedUnit(host()));
+    const bool ready = ads && ads->isRewardedAdReady(settings_.RewardedAdUnitId);
     engine::log::info(std::string("[AdsManager] ShowRewardVideo ") + (ready ? "True" : "False"));
     if (!ready) {
         loadFailCallback();
@@ -135,7 +138,7 @@ void AdsManager::ShowRewardVideo(const std::string&, const std::string&, Callbac
     }
     rewardAdsRewardedCallback = std::move(rewardedCallback);
     rewardAdsCloseCallback = std::move(closeCallback);
-    ads->showRewardedAd(rewardedUnit(host()));
+    ads->showRewardedAd(settings_.RewardedAdUnitId);
 }
 
 void AdsManager::OnRewardedAdLoadedEvent(const std::string&, const engine::AdInfo&) { rewardedRetryAttempt = 0; }
@@ -169,13 +172,13 @@ void AdsManager::OnRewardedAdReceivedRewardEvent(const std::string&, const engin
 
 void AdsManager::LoadInterstitial(const std::string&, const std::string&) {
     engine::AdMediationSdk* ads = sdk();
-    if (!ads || ads->isInterstitialReady(interstitialUnit(host()))) return;
-    ads->loadInterstitial(interstitialUnit(host()));
+    if (!ads || ads->isInterstitialReady(settings_.InterstitialAdUnitId)) return;
+    ads->loadInterstitial(settings_.InterstitialAdUnitId);
 }
 
 bool AdsManager::isInterstitialReady() const {
     engine::AdMediationSdk* ads = sdk();
-    return isInitialize == 1 && ads && ads->isInterstitialReady(interstitialUnit(host()));
+    return isInitialize == 1 && ads && ads->isInterstitialReady(settings_.InterstitialAdUnitId);
 }
 
 void AdsManager::ShowInterstitial(Callback success, Callback failed) {
@@ -186,11 +189,11 @@ void AdsManager::ShowInterstitial(Callback success, Callback failed) {
     interAdsSuccessCallback = success;
     interAdsFailCallback = failed;
     engine::AdMediationSdk* ads = sdk();
-    const bool ready = ads && ads->isInterstitialReady(interstitialUnit(host()));
+    const bool ready = ads && ads->isInterstitialReady(settings_.InterstitialAdUnitId);
     engine::log::info(std::string("[AdsManager] ShowInterstitial ") + (ready ? "True" : "False"));
     if (ready) {
         if (waitInterstitialInit) waitInterstitialInit(false);
-        ads->showInterstitial(interstitialUnit(host()));
+        ads->showInterstitial(settings_.InterstitialAdUnitId);
         return;
     }
     // The retry window opens only once a request's start time is recorded, which nothing does:

@@ -13,6 +13,7 @@
 #include "engine/time/routine.h"
 #include "game/foundation/SingletonMonoDontDestroy.h"
 #include "game/foundation/callback.h"
+#include "game/services/AdSettings.h"
 
 class AdsManager : public SingletonMonoDontDestroy<AdsManager> {
     ENGINE_COMPONENT(AdsManager, engine::Component)
@@ -98,6 +99,11 @@ public:
     int rewardsGranted() const { return rewardsGranted_; }
     // The current local date-time as the manager sees it (the platform services' wall clock).
     DateTime now() const;
+    // The settings read when the service was created (not read without an SDK).
+    const AdSettings& settings() const { return settings_; }
+
+protected:
+    void onCreate() override;
 
 private:
     engine::AdMediationSdk* sdk() const;
@@ -110,6 +116,7 @@ private:
     static float retryDelay(int attempts);
     engine::Routine DelayShowInter(float delay, std::function<void()> callback);
 
+    AdSettings settings_;
     bool initStarted_ = false;
     int initCalls_ = 0;
     int rewardsGranted_ = 0;

@@ -37,7 +37,7 @@ struct AdsRig {
     // Writes the settings, installs the sandbox as the app does, and creates the service.
     void start(double loadDelay = 1.0) {
         g.writeContent("Settings/Ads.json", settings.dump());
-        engine::SandboxAdConfig c = AdSettings::of(g.host).sandbox;
+        engine::SandboxAdConfig c = AdSettings::load(g.host, false).sandbox;
         c.loadDelay = loadDelay;
         sdk = &engine::SandboxAdMediation::install(g.host, c);
         ads = AdsManager::Instance();
@@ -62,8 +62,8 @@ struct AdsRig {
         g.host.runFrame(0.02f);
         ASSERT_EQ(sdk->showing(), engine::AdFormat::None);
     }
-    const std::string& rewardedUnit() const { return AdSettings::of(g.host).RewardedAdUnitId; }
-    const std::string& interUnit() const { return AdSettings::of(g.host).InterstitialAdUnitId; }
+    const std::string& rewardedUnit() const { return ads->settings().RewardedAdUnitId; }
+    const std::string& interUnit() const { return ads->settings().InterstitialAdUnitId; }
     // True when some log line holds the key or either ad unit id.
     bool logLeaksASecret() const {
         for (const char* name : {"AdSdkKey", "InterstitialAdUnitId", "RewardedAdUnitId"})

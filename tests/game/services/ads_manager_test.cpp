@@ -249,7 +249,7 @@ TEST(AdSettingsTest, AWellFormedOverrideWinsAndAMissingFileTurnsAdsOff) {
     }
     testing_support::GameHost g;
     engine::LogCapture log;
-    const AdSettings& s = AdSettings::of(g.host);
+    const AdSettings s = AdSettings::load(g.host);
     EXPECT_FALSE(s.valid);
     EXPECT_TRUE(log.contains("Settings/Ads"));
 }

@@ -21,7 +21,7 @@ struct WatchAdTest : DirectorTest {
         engine::Json settings = engine::Json::parse(ads_testing::shipped("Settings/Ads.json"));
         if (!adsOn) settings["AdSdkKey"] = "short";
         g.writeContent("Settings/Ads.json", settings.dump());
-        sdk = &engine::SandboxAdMediation::install(g.host, AdSettings::of(g.host).sandbox);
+        sdk = &engine::SandboxAdMediation::install(g.host, AdSettings::load(g.host, false).sandbox);
         extraObjects.push_back(
             {{"name", "Screens"},
              {"components", {{{"type", "GamePlayUIManager"}, {"_LoadingCanvas", "Overlay"}, {"_LoseScreen", "Screens/Lose"}}}},
@@ -70,7 +70,7 @@ TEST_F(WatchAdTest, AnAdClosedWithoutItsRewardGoesOnWithTheFirstCar) {
     g.host.runFrame(0.02f);
     ASSERT_EQ(sdk->showing(), engine::AdFormat::Rewarded);
     // The SDK reports the ad hidden early (a player leaving it by the system's back gesture).
-    sdk->rewarded.hidden.raise(AdSettings::of(g.host).RewardedAdUnitId, engine::AdInfo{});
+    sdk->rewarded.hidden.raise(ads->settings().RewardedAdUnitId, engine::AdInfo{});
     run(3.5f);
     ASSERT_NE(gm->MainCar(), nullptr);
     EXPECT_EQ(gm->MainCar()->CurrentLevel(), 0);
