@@ -61,6 +61,7 @@ int runWindowed(GameApp& app) {
         auto last = Clock::now();
         bool running = true;
         bool saved = false;
+        engine::FrameDescription f;  // kept from frame to frame: its lists keep their storage
         auto frame = [&](const engine::InputFrame& in) {
             auto now = Clock::now();
             float real = std::chrono::duration<float>(now - last).count();
@@ -78,7 +79,7 @@ int runWindowed(GameApp& app) {
             if (!in.paused || screenshot) running = app.runOneFrame(dt, &p) && running;
             bool shootNow = screenshot && app.host().time().time() + 1e-9 >= o.screenshotAt;
             view.setInterpolate(!screenshot);
-            engine::FrameDescription f = view.build(window.pixelWidth(), window.pixelHeight());
+            view.build(window.pixelWidth(), window.pixelHeight(), f);
             renderer.renderFrame(f);
             audio.submit(voicesOf(app.host()));
             if (shootNow) {
