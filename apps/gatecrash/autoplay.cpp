@@ -33,21 +33,34 @@ engine::Button* buttonToPress() {
     return nullptr;
 }
 
-// The x of the nearest gate ahead whose item helps (no blocks, no exploding tanks), else the
-// middle of the road.
-float steeringTarget(engine::Host& host, const engine::Vec3& car) {
-    float bestZ = car.z + kLookAhead, target = 0.f;
-    for (GateController* gate : host.findAll<GateController>()) {
-        const ObjectType type = gate->objectType();
-        if (type == ObjectType::None || type == ObjectType::Block || type == ObjectType::HugeFuel) continue;
-        if (!gate->_ItemGroup || !gate->_ItemGroup->object().activeInHierarchy()) continue;
-        const engine::Vec3 at = gate->node().position();
+// The nearest gate ahead so far whose item helps.
+struct GateSearch {
+    engine::Vec3 car;
+    float bestZ = 0.f, target = 0.f;
+    void consider(const GateController& gate) {
+        const ObjectType type = gate.objectType();
+        if (type == ObjectType::None || type == ObjectType::Block || type == ObjectType::HugeFuel) return;
+        if (!gate._ItemGroup || !gate._ItemGroup->object().activeInHierarchy()) return;
+        const engine::Vec3 at = gate.node().position();
         if (at.z > car.z + 1.f && at.z < bestZ) {
             bestZ = at.z;
             target = at.x;
         }
     }
-    return target;
+};
+
+// The x of the nearest gate ahead whose item helps (no blocks, no exploding tanks), else the
+// middle of the road. Runs every frame: the gates are visited in place, not gathered in a list
+// (and the visit captures one reference, which the walk's function wrapper holds without
+// allocating).
+float steeringTarget(engine::Host& host, const engine::Vec3& car) {
+    GateSearch search{car, car.z + kLookAhead, 0.f};
+    host.forEachActiveObject([&search](engine::SceneObject& o) {
+        for (auto& c : o.components())
+            if (!c->destroyed() && c->type().isA(GateController::staticType()))
+                search.consider(*static_cast<const GateController*>(c.get()));
+    });
+    return search.target;
 }
 
 // The button tapped on the screen now showing; cleared once no screen takes taps.

@@ -8,6 +8,7 @@ void TraceWriter::onFrame(engine::Host& host) {
     double t = host.time().time();
     if (t + 1e-9 < double(nextSecond_)) return;
     nextSecond_ = long(std::floor(t + 1e-9)) + 1;
+    if (!out_ && !keep_) return;  // nobody reads the line: do not build it
     nlohmann::ordered_json probe;  // keep field order readable: t, scene, then the game's
     nlohmann::json line;
     line["t"] = std::round(t * 1000.0) / 1000.0;
