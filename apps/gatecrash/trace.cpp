@@ -11,6 +11,7 @@ void TraceWriter::onFrame(engine::Host& host) {
     for (auto& trigger : triggers_) triggered = trigger(host) || triggered;
     if (t + 1e-9 < double(nextSecond_) && !triggered) return;
     nextSecond_ = std::max(nextSecond_, long(std::floor(t + 1e-9)) + 1);
+    if (!out_ && !keep_) return;  // nobody reads the line: do not build it
     nlohmann::ordered_json probe;  // keep field order readable: t, scene, then the game's
     nlohmann::json line;
     line["t"] = std::round(t * 1000.0) / 1000.0;

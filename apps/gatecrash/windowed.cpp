@@ -130,6 +130,7 @@ int runWindowed(GameApp& app) {
         int shots = 0;
         double nextShot = sequence ? o.screenshotEvery : o.screenshotAt;
         bool wasAway = false;
+        engine::FrameDescription f;  // kept from frame to frame: its lists keep their storage
         auto frame = [&](const engine::InputFrame& in) {
             auto now = Clock::now();
             float real = std::chrono::duration<float>(now - last).count();
@@ -159,7 +160,7 @@ int runWindowed(GameApp& app) {
             view.setInterpolate(!screenshot);
             // Screenshots render only the frames they save.
             if (!screenshot || shootNow) {
-                engine::FrameDescription f = view.build(window.pixelWidth(), window.pixelHeight());
+                view.build(window.pixelWidth(), window.pixelHeight(), f);
                 renderer.renderFrame(f);
             }
             audio.submit(voicesOf(app.host()));

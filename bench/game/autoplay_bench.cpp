@@ -1,7 +1,7 @@
 // A stretch of autoplay through the headless game as the app runs it (seed 3, fresh saved
 // progress): fixed steps per second of wall time, and heap allocations per fixed step, over the
-// whole run and over its steady frames (in the play scene, cloning and destroying nothing: no
-// level change, no ragdoll with its coin, no projectile fired or landing).
+// whole run and over its steady frames (see steady() below: no level change, no ragdoll, no
+// projectile).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,9 +9,21 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "engine/log/log.h"
+#include "game/weapons/GrenateBulletController.h"
+#include "game/zombies/ZombieController.h"
 #include "support/allocation_counter.h"
 
 namespace {
+
+// A frame of steady play: in the play scene, nothing cloned or destroyed, no ragdoll and no
+// projectile about (their limbs and flights are rebuilt in the physics as they change).
+bool steady(engine::Host& host, size_t objectsBefore) {
+    if (host.activeScene().name() != "2.GamePlayScene" || host.objectCount() != objectsBefore) return false;
+    if (host.findFirst<GrenateBulletController>()) return false;
+    for (ZombieController* z : host.findAll<ZombieController>())
+        if (z->OnDead()) return false;
+    return true;
+}
 
 void BM_AutoplayRun(benchmark::State& state) {
     engine::log::setQuiet(true);
@@ -47,10 +59,12 @@ void BM_AutoplayRun(benchmark::State& state) {
             allocations += made;
             frames += 1;
             quietFrames += made == 0 ? 1 : 0;
-            if (host.activeScene().name() == "2.GamePlayScene" && host.objectCount() == objectsBefore) {
+            state.PauseTiming();
+            if (steady(host, objectsBefore)) {
                 steadySteps += frameSteps;
                 steadyAllocations += made;
             }
+            state.ResumeTiming();
         }
     }
     state.counters["steps_per_second"] = benchmark::Counter(steps, benchmark::Counter::kIsRate);

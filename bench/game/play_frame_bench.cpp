@@ -1,6 +1,6 @@
 // Cost of one frame of the play scene on the CPU: turning the scene into the renderer's frame
-// (SceneView) and submitting it (Renderer), with the whole route of a level and 300 zombie-like
-// models of ten limbs each. Renders offscreen (SDL_VIDEODRIVER=offscreen) on whatever GL ES 3
+// (SceneView) and submitting it (Renderer), with the whole route of a level and 300 zombies of
+// the project's template. Renders offscreen (SDL_VIDEODRIVER=offscreen) on whatever GL ES 3
 // driver is there; on Mesa's software renderer the submit time includes its vertex work.
 #include <benchmark/benchmark.h>
 
@@ -46,26 +46,14 @@ struct PlayScene {
         ok = host->activeScene().name() == "2.GamePlayScene";
     }
 
-    // 300 models along the road, each a body with nine more limbs, in three meshes and four colours.
+    // 300 zombies of the project's template standing along the road ahead of the car, each a
+    // body with ten limbs, animated.
     void addCrowd() {
-        const char* meshes[] = {"Capsule", "Box", "Sphere"};
-        const Colour colours[] = {{0.4f, 0.6f, 0.3f, 1}, {0.5f, 0.4f, 0.3f, 1}, {0.3f, 0.3f, 0.5f, 1}, {0.6f, 0.2f, 0.2f, 1}};
         for (int z = 0; z < 300; ++z) {
-            SceneObject* root = host->createObject("Zombie");
-            root->node().setPosition({float(z % 10) * 2.f - 9.f, 1.f, 40.f + float(z / 10) * 6.f});
-            auto* body = root->addComponent<MeshRenderer>();
-            body->setMesh("Capsule");
-            body->ownMaterial().colour = colours[z % 4];
-            for (int limb = 0; limb < 9; ++limb) {
-                SceneObject* l = host->createObject("Limb", &root->node());
-                l->node().setLocalPosition({float(limb % 3) * 0.4f - 0.4f, float(limb / 3) * 0.5f, 0.f});
-                l->node().setLocalScale(Vec3(0.3f));
-                auto* r = l->addComponent<MeshRenderer>();
-                r->setMesh(meshes[limb % 3]);
-                r->ownMaterial().colour = colours[(z + limb) % 4];
-            }
+            const Vec3 at(float(z % 10) * 2.f - 9.f, 0.f, 40.f + float(z / 10) * 6.f);
+            host->instantiate("Zombies/Zombie", at, kIdentityRotation);
         }
-        host->runFrame(1.f / 70.f);
+        for (int i = 0; i < 70; ++i) host->runFrame(1.f / 70.f);
     }
 };
 
@@ -77,12 +65,12 @@ PlayScene& scene() {
 void BM_PlayFrameBuild(benchmark::State& state) {
     PlayScene& s = scene();
     if (!s.ok) return state.SkipWithError("no GL ES 3 context or the play scene did not load");
-    size_t draws = 0;
+    FrameDescription f;  // as the windowed loop does: one description refilled every frame
     for (auto _ : state) {
-        FrameDescription f = s.view->build(720, 1280);
-        draws = f.draws.size();
+        s.view->build(720, 1280, f);
         benchmark::DoNotOptimize(f);
     }
+    const size_t draws = f.draws.size();
     state.counters["draw_items"] = double(draws);
 }
 BENCHMARK(BM_PlayFrameBuild)->Unit(benchmark::kMillisecond);
@@ -91,13 +79,13 @@ void BM_PlayFrameBuildAndSubmit(benchmark::State& state) {
     PlayScene& s = scene();
     if (!s.ok) return state.SkipWithError("no GL ES 3 context or the play scene did not load");
     RenderStats stats;
-    size_t draws = 0;
+    FrameDescription f;
     for (auto _ : state) {
-        FrameDescription f = s.view->build(720, 1280);
-        draws = f.draws.size();
+        s.view->build(720, 1280, f);
         stats = s.renderer->renderFrame(f);
         s.window.present();
     }
+    const size_t draws = f.draws.size();
     state.counters["draw_items"] = double(draws);
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["triangles"] = stats.triangles;

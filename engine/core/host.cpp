@@ -431,8 +431,17 @@ void Host::forEachActiveObject(const std::function<void(SceneObject&)>& visit) c
         visit(o);
         for (size_t i = 0; i < o.node_.children_.size(); ++i) walk(o.node_.children_[i]->object());
     };
+    // The roots are copied, as a visit may create or destroy objects; the outermost walk copies
+    // them into a list it keeps, nested walks into their own.
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(walkDepth_);
+    std::vector<SceneObject*> nested;
+    std::vector<SceneObject*>& roots = walkDepth_ == 1 ? walkRoots_ : nested;
     for (Scene* s : {activeScene_.get(), keptScene_.get()}) {
-        auto roots = s->roots_;
+        roots.assign(s->roots_.begin(), s->roots_.end());
         for (SceneObject* r : roots) walk(*r);
     }
 }

@@ -196,6 +196,9 @@ private:
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> keptScene_;
     std::vector<std::unique_ptr<SceneObject>> objects_;  // every live object, prototypes included
+    // The roots an outermost forEachActiveObject walks (kept, so a walk every frame allocates nothing).
+    mutable std::vector<SceneObject*> walkRoots_;
+    mutable int walkDepth_ = 0;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     std::vector<Ref<SceneObject>> pendingDestroy_;

@@ -46,17 +46,19 @@ Box canvasBox(const Canvas* canvas) {
     return {{0.f, 0.f}, screenSize() / s};
 }
 
-Canvas* enabledCanvasOn(const SceneObject& o) {
-    for (Canvas* c : o.getComponents<Canvas>())
-        if (c->enabled()) return c;
+// The first enabled component of type T on the object (no list built: this runs for every
+// object each frame).
+template <class T>
+T* enabledOn(const SceneObject& o) {
+    const TypeInfo& type = T::staticType();
+    for (auto& c : o.components())
+        if (!c->destroyed() && c->type().isA(type) && c->enabled()) return static_cast<T*>(c.get());
     return nullptr;
 }
 
-UiRect* enabledRectOn(const SceneObject& o) {
-    for (UiRect* r : o.getComponents<UiRect>())
-        if (r->enabled()) return r;
-    return nullptr;
-}
+Canvas* enabledCanvasOn(const SceneObject& o) { return enabledOn<Canvas>(o); }
+
+UiRect* enabledRectOn(const SceneObject& o) { return enabledOn<UiRect>(o); }
 
 Canvas* nearestCanvas(const SceneObject& o) {
     for (const Node* n = &o.node(); n; n = n->parent())
@@ -318,6 +320,12 @@ void walkUi(const Host& host, Visit&& visit) {
 
 std::vector<UiDrawItem> collectUi(const Host& host) {
     std::vector<UiDrawItem> items;
+    collectUi(host, items);
+    return items;
+}
+
+void collectUi(const Host& host, std::vector<UiDrawItem>& items) {
+    items.clear();
     walkUi(host, [&](SceneObject& o, const Layout& l, const GroupState& g) {
         const Canvas* canvas = l.canvas;
         bool world = canvas && !canvas->screenSpace();
@@ -360,7 +368,6 @@ std::vector<UiDrawItem> collectUi(const Host& host) {
             items.push_back(std::move(item));
         }
     });
-    return items;
 }
 
 Component* UiSystem::hitAt(float x, float y) const {

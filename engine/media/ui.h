@@ -308,6 +308,8 @@ struct UiDrawItem {
 // children, earlier siblings under later ones). Hidden elements (inactive, disabled, alpha 0)
 // are left out.
 std::vector<UiDrawItem> collectUi(const Host& host);
+// The same into `items`, reusing its storage.
+void collectUi(const Host& host, std::vector<UiDrawItem>& items);
 
 // Routes taps to buttons. On the frame the primary pointer is released (before the
 // components' update), the topmost element under it that takes touches (a button, an image

@@ -841,7 +841,8 @@ void World::syncFromNodes() {
             const Node& cn = c->collider->node();
             if (cn.version() == c->seenVersion) continue;
             if (absScale(cn) != c->builtScale) rebuild = true;
-            if (!nearlySame(pose.inverse() * poseOf(cn) * c->inNode, c->inBodyNode)) markCollider(*c);
+            const btTransform inBodyNode = pose.inverse() * poseOf(cn) * c->inNode;
+            if (!nearlySame(inBodyNode, c->inBodyNode) && !moveOnBody(b, *c, inBodyNode)) markCollider(*c);
         }
         if (rebuild) {
             markBody(b);
@@ -884,6 +885,28 @@ void World::syncFromNodes() {
         wakeStatic(c);
     }
     if (!dirtyColliders_.empty() || !dirtyBodies_.empty() || !dirtyJoints_.empty()) flush();
+}
+
+// A collider that moved on a kinematic body it still belongs to (a car's parts tilting as it
+// steers) is moved in place: its child of the compound shape, or its own trigger object. The
+// body keeps its frame, so nothing else changes and nothing is rebuilt (a rebuild would
+// allocate every step the car turns). Anything else is made again by the caller.
+bool World::moveOnBody(BodyState& b, ColliderState& c, const btTransform& inBodyNode) {
+    if (!b.rb->isKinematicObject() || resolveOwner(*c.collider) != &b) return false;
+    const btTransform inActor = b.offsetInverse * inBodyNode;
+    if (c.actor && c.actor->body == &b) {
+        c.inBodyNode = inBodyNode;
+        c.inActor = inActor;
+        return true;
+    }
+    if (!b.compound) return false;
+    const auto& parts = b.main.parts;
+    const auto it = std::find(parts.begin(), parts.end(), &c);
+    if (it == parts.end()) return false;
+    c.inBodyNode = inBodyNode;
+    c.inActor = inActor;
+    b.compound->updateChildTransform(int(it - parts.begin()), inActor, true);
+    return true;
 }
 
 void World::writeBack() {

@@ -213,6 +213,7 @@ private:
     void unlinkJoint(JointState& j);
     void linkJoint(JointState& j);
     void syncFromNodes();
+    bool moveOnBody(BodyState& b, ColliderState& c, const btTransform& inBodyNode);
     void removeBodySlot(size_t index);
     void removeColliderSlot(size_t index);
     void writeBack();

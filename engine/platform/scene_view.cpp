@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <string_view>
+
 #include "engine/media/input.h"
 #include "engine/media/particles.h"
 #include "engine/media/render.h"
@@ -18,12 +20,12 @@ uint64_t keyOf(const Node& n) {
 glm::vec4 toVec(const Colour& c) { return {c.r, c.g, c.b, c.a}; }
 
 bool meshKindOf(const std::string& name, MeshKind& kind) {
-    static const std::pair<const char*, MeshKind> kinds[] = {
+    static constexpr std::pair<std::string_view, MeshKind> kinds[] = {
         {"Box", MeshKind::Box},   {"Sphere", MeshKind::Sphere}, {"Cylinder", MeshKind::Cylinder},
         {"Capsule", MeshKind::Capsule}, {"Plane", MeshKind::Plane}, {"Quad", MeshKind::Quad},
         {"Cone", MeshKind::Cone}, {"Wedge", MeshKind::Wedge}};
     for (auto& [n, k] : kinds)
-        if (name == n) {
+        if (std::string_view(name) == n) {
             kind = k;
             return true;
         }
@@ -33,10 +35,20 @@ bool meshKindOf(const std::string& name, MeshKind& kind) {
 // One blob per model: a renderer under another shadow-casting renderer adds none of its own.
 bool castsOwnShadow(const MeshRenderer& r) {
     if (!r.castShadows()) return false;
+    const TypeInfo& mesh = MeshRenderer::staticType();
     for (const Node* n = r.node().parent(); n; n = n->parent())
-        for (auto* other : n->object().getComponents<MeshRenderer>())
-            if (other->enabled() && other->castShadows()) return false;
+        for (auto& c : n->object().components())
+            if (!c->destroyed() && c->type().isA(mesh) && c->enabled() && static_cast<const MeshRenderer&>(*c).castShadows())
+                return false;
     return true;
+}
+
+// The next item of a list refilled every frame: earlier frames' items are reused, so their
+// strings keep their storage.
+template <class T>
+T& nextItem(std::vector<T>& items, size_t& used) {
+    if (used == items.size()) items.emplace_back();
+    return items[used++];
 }
 
 Mat4 compose(const Vec3& p, const Quat& q, const Vec3& s) {
@@ -88,6 +100,22 @@ Mat4 SceneView::placement(const Node& n, float alpha) {
 
 FrameDescription SceneView::build(int width, int height) {
     FrameDescription f;
+    build(width, height, f);
+    return f;
+}
+
+void SceneView::build(int width, int height, FrameDescription& f) {
+    {
+        // Back to the defaults, keeping the lists' storage.
+        FrameDescription defaults;
+        std::swap(defaults.draws, f.draws);
+        std::swap(defaults.particles, f.particles);
+        std::swap(defaults.labels, f.labels);
+        std::swap(defaults.ui, f.ui);
+        f = std::move(defaults);
+    }
+    size_t draws = 0, labels = 0, uiItems = 0;
+    f.particles.clear();
     float alpha = host_.time().fixedStepAlpha();
     if (Camera* cam = Camera::main()) {
         Mat4 m = placement(cam->node(), alpha);
@@ -106,42 +134,70 @@ FrameDescription SceneView::build(int width, int height) {
         f.lightColour = Vec3(toVec(light->colour())) * light->intensity();
         f.ambient = Vec3(toVec(light->ambientColour()));
     }
-    host_.forEachActiveObject([&](SceneObject& o) {
+    const TypeInfo& meshType = MeshRenderer::staticType();
+    const TypeInfo& spriteType = SpriteRenderer::staticType();
+    const TypeInfo& particleType = ParticleEffect::staticType();
+    // Every active object, depth first from the roots of the active scene, then the kept one.
+    // A stack: the kept scene's roots go in first, each scene's in reverse, so that they come
+    // off in order.
+    walk_.clear();
+    for (const Scene* scene : {&host_.keptScene(), &host_.activeScene()})
+        for (auto it = scene->roots().rbegin(); it != scene->roots().rend(); ++it) walk_.push_back(*it);
+    while (!walk_.empty()) {
+        SceneObject& o = *walk_.back();
+        walk_.pop_back();
+        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        const Node& n = o.node();
+        for (int i = n.childCount() - 1; i >= 0; --i) walk_.push_back(&n.child(i)->object());
         for (auto& c : o.components()) {
             if (c->destroyed() || !c->enabled()) continue;
-            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) {
-                DrawItem d;
-                if (!meshKindOf(r->mesh(), d.mesh.kind)) d.mesh.file = r->mesh();
-                d.model = placement(o.node(), alpha);
+            const TypeInfo& type = c->type();
+            if (type.isA(meshType)) {
+                auto* r = static_cast<MeshRenderer*>(c.get());
+                DrawItem& d = nextItem(f.draws, draws);
+                d.mesh.kind = MeshKind::Box;
+                if (meshKindOf(r->mesh(), d.mesh.kind)) d.mesh.file.clear();
+                else d.mesh.file = r->mesh();
+                d.model = placement(n, alpha);
                 const Material& m = r->material();
                 d.colour = toVec(m.colour);
                 d.texture = m.texture;
                 d.uvOffset = m.offsets.empty() ? Vec2(0.f) : m.offsets.front().offset;
+                d.uvScale = Vec2(1.f);
                 d.unlit = m.unlit;
                 d.castShadow = castsOwnShadow(*r);
-                f.draws.push_back(std::move(d));
-            } else if (auto* s = dynamic_cast<SpriteRenderer*>(c.get())) {
-                DrawItem d;
+            } else if (type.isA(spriteType)) {
+                auto* s = static_cast<SpriteRenderer*>(c.get());
+                DrawItem& d = nextItem(f.draws, draws);
                 d.mesh.kind = MeshKind::Quad;
-                d.model = placement(o.node(), alpha);
+                d.mesh.file.clear();
+                d.model = placement(n, alpha);
                 d.colour = toVec(s->colour());
                 d.texture = s->sprite();
+                d.uvOffset = Vec2(0.f);
+                d.uvScale = Vec2(1.f);
                 d.unlit = true;
-                f.draws.push_back(std::move(d));
-            } else if (auto* p = dynamic_cast<ParticleEffect*>(c.get())) {
-                for (const Particle& q : p->particles())
+                d.castShadow = false;
+            } else if (type.isA(particleType)) {
+                for (const Particle& q : static_cast<ParticleEffect*>(c.get())->particles())
                     f.particles.push_back({q.position, q.size, toVec(q.colour)});
             }
         }
-    });
+    }
     // World-space panels share a plane; later ones (bar fills over bar backgrounds) are nudged
     // toward the camera so that depth testing keeps their draw order.
     int worldLayer = 0;
     Vec3 towardCamera = f.cameraRotation * Vec3(0, 0, -1);
-    for (const UiDrawItem& u : collectUi(host_)) {
+    collectUi(host_, uiScratch_);
+    for (const UiDrawItem& u : uiScratch_) {
         if (u.worldSpace) {
             if (u.kind == UiDrawItem::Kind::Text) {
-                f.labels.push_back({u.worldPosition, u.text, u.fontPixels, toVec(u.colour), u.bold});
+                LabelItem& l = nextItem(f.labels, labels);
+                l.worldPosition = u.worldPosition;
+                l.text = u.text;
+                l.pixelSize = u.fontPixels;
+                l.colour = toVec(u.colour);
+                l.bold = u.bold;
             } else {
                 // A world-space panel or bar: a quad facing the camera, filled from its left edge.
                 float fill = u.fillMethod == FillMethod::Horizontal ? u.fillAmount : 1.f;
@@ -149,17 +205,22 @@ FrameDescription SceneView::build(int width, int height) {
                 Vec3 right = f.cameraRotation * Vec3(1, 0, 0);
                 Vec3 centre = u.worldPosition + right * (size.x * (fill - 1.f) * 0.5f) +
                               towardCamera * (0.02f * float(++worldLayer));
-                DrawItem d;
-                d.mesh.kind = MeshKind::Quad;
-                d.model = compose(centre, f.cameraRotation, Vec3(size.x * fill, size.y, 1.f));
-                d.colour = toVec(u.colour);
-                d.texture = u.sprite;
-                d.unlit = true;
-                if (fill > 0.f) f.draws.push_back(std::move(d));
+                if (fill > 0.f) {
+                    DrawItem& d = nextItem(f.draws, draws);
+                    d.mesh.kind = MeshKind::Quad;
+                    d.mesh.file.clear();
+                    d.model = compose(centre, f.cameraRotation, Vec3(size.x * fill, size.y, 1.f));
+                    d.colour = toVec(u.colour);
+                    d.texture = u.sprite;
+                    d.uvOffset = Vec2(0.f);
+                    d.uvScale = Vec2(1.f);
+                    d.unlit = true;
+                    d.castShadow = false;
+                }
             }
             continue;
         }
-        UiItem i;
+        UiItem& i = nextItem(f.ui, uiItems);
         i.kind = u.kind == UiDrawItem::Kind::Text ? UiItem::Kind::Text
                  : u.kind == UiDrawItem::Kind::Image ? UiItem::Kind::Image
                                                      : UiItem::Kind::Rect;
@@ -174,11 +235,12 @@ FrameDescription SceneView::build(int width, int height) {
                   : u.alignment == TextAlignment::Right ? TextAlign::Right
                                                         : TextAlign::Centre;
         i.bold = u.bold;
-        f.ui.push_back(std::move(i));
     }
+    f.draws.resize(draws);
+    f.labels.resize(labels);
+    f.ui.resize(uiItems);
     (void)width;
     (void)height;
-    return f;
 }
 
 }  // namespace engine

@@ -5,8 +5,10 @@
 // any frame rate; game logic never sees the blended placement.
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/host.h"
+#include "engine/media/ui.h"
 #include "engine/platform/render_frame.h"
 
 namespace engine {
@@ -19,6 +21,8 @@ public:
     void fixedStep() override;
     // The frame to draw now, for a screen of width x height pixels.
     FrameDescription build(int width, int height);
+    // The same into `frame`, reusing its lists' storage (a frame loop keeps one).
+    void build(int width, int height, FrameDescription& frame);
     // Turn blending between fixed steps off (screenshots of exact fixed-step states).
     void setInterpolate(bool on) { interpolate_ = on; }
 
@@ -33,6 +37,8 @@ private:
     Mat4 placement(const Node& node, float alpha);
     Host& host_;
     std::unordered_map<uint64_t, Track> tracks_;
+    std::vector<SceneObject*> walk_;         // objects still to visit while building
+    std::vector<UiDrawItem> uiScratch_;      // this frame's UI
     uint64_t step_ = 0;
     bool interpolate_ = true;
 };

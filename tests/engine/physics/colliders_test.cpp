@@ -167,6 +167,40 @@ TEST(PhysicsColliders, AKinematicBodyThatDetectsNoCollisionsIsSkippedUntilSwitch
     w.body(limb)->setDetectCollisions(true);
     w.step(1);
     EXPECT_EQ(w.events, (std::vector<std::string>{"Zone enter Zone Limb"}));
+    limb->node().setPosition(Vec3(0, 0, 10));  // awake again: followed every step
+    w.step(1);
+    EXPECT_EQ(w.events, (std::vector<std::string>{"Zone enter Zone Limb", "Zone exit Zone Limb"}));
+}
+
+TEST(PhysicsColliders, PartsTiltingOnAKinematicBodyAreFollowedWithoutDisturbingItsOtherPairs) {
+    PhysicsWorld w;
+    SceneObject* car = w.object("Car", Vec3(0, 0, 0), Kind::Kinematic);
+    SceneObject* left = w.object("Left", Vec3(-2, 0, 0), Kind::Static, "Untagged", &car->node());
+    w.box(left, Vec3(1));
+    SceneObject* right = w.object("Right", Vec3(2, 0, 0), Kind::Static, "Untagged", &car->node());
+    w.box(right, Vec3(1));
+    SceneObject* sensor = w.object("Sensor", Vec3(0, 0, 2), Kind::Static, "Untagged", &car->node());
+    w.box(sensor, Vec3(1), true);
+    SceneObject* pad = w.object("Pad", Vec3(2, 0, 0));  // where the right part sits all along
+    w.box(pad, Vec3(2), true);
+    w.listen(pad);
+    SceneObject* gate = w.object("Gate", Vec3(0, 0, 6));
+    w.box(gate, Vec3(2), true);
+    w.listen(gate);
+    w.step(1);
+    ASSERT_EQ(w.events, (std::vector<std::string>{"Pad enter Pad Right"}));
+
+    RaycastHit hit;
+    for (int i = 1; i <= 6; ++i) {  // the left part swings out, the sensor reaches forward
+        left->node().setLocalPosition(Vec3(-2.f - 0.5f * float(i), 0, 0));
+        sensor->node().setLocalPosition(Vec3(0, 0, 2.f + 0.6f * float(i)));
+        w.step(1);
+    }
+    ASSERT_TRUE(w.physics->raycast(Vec3(-5, 5, 0), Vec3(0, -1, 0), 10.f, hit, false));
+    EXPECT_EQ(hit.collider, left->getComponent<Collider>()) << "the solid part is where its node is";
+    EXPECT_FALSE(w.physics->raycast(Vec3(-2, 5, 0), Vec3(0, -1, 0), 10.f, hit, false)) << "and no longer where it was";
+    EXPECT_EQ(w.events, (std::vector<std::string>{"Pad enter Pad Right", "Gate enter Gate Sensor"}))
+        << "the trigger part arrived; the pair of the part that stayed was never broken";
 }
 
 struct RayWorld {

@@ -61,4 +61,56 @@ TEST_F(SceneViewTest, LaterWorldSpacePanelsAreNudgedTowardTheCamera) {
     EXPECT_LT(depth[1], depth[0]) << "the fill is drawn in front of its background";
 }
 
+// What a draw item shows, for comparing two frames.
+std::string describe(const DrawItem& d) {
+    return std::to_string(int(d.mesh.kind)) + "|" + d.mesh.file + "|" + d.texture + "|" + std::to_string(d.model[3].x) +
+           "|" + std::to_string(d.colour.r) + "|" + (d.castShadow ? "shadow" : "") + (d.unlit ? "unlit" : "");
+}
+std::vector<std::string> describe(const FrameDescription& f) {
+    std::vector<std::string> out;
+    for (auto& d : f.draws) out.push_back(describe(d));
+    for (auto& u : f.ui) out.push_back("ui|" + u.text + "|" + u.sprite);
+    return out;
+}
+
+TEST_F(SceneViewTest, AFrameRefilledInPlaceMatchesAFreshOneInSceneOrder) {
+    t.host.buildObjects(Json::parse(R"([
+        {"name": "Crate", "position": [1, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "Meshes/crate.obj"}],
+         "children": [{"name": "Lid", "position": [1, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "Sphere"}]}]},
+        {"name": "Sign", "position": [3, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "UI/sign.png"}]},
+        {"name": "Hud", "components": [{"type": "Canvas"}, {"type": "UiRect"}],
+         "children": [{"name": "Label", "components": [{"type": "UiRect"}, {"type": "TextLabel", "text": "Level 12: a long enough title"}]}]}
+    ])"), "test");
+    SceneObject* crate = t.host.find("Crate");
+    crate->getComponent<MeshRenderer>()->ownMaterial().texture = "Textures/wood.png";
+    t.host.runFixedSteps(1);
+    FrameDescription kept;
+    view->build(720, 1280, kept);
+    ASSERT_EQ(kept.draws.size(), 3u);
+    // Depth first in scene order; only the model's top renderer casts a blob.
+    EXPECT_EQ(kept.draws[0].mesh.file, "Meshes/crate.obj");
+    EXPECT_EQ(kept.draws[0].texture, "Textures/wood.png");
+    EXPECT_TRUE(kept.draws[0].castShadow);
+    EXPECT_EQ(kept.draws[1].mesh.kind, MeshKind::Sphere);
+    EXPECT_TRUE(kept.draws[1].mesh.file.empty());
+    EXPECT_FALSE(kept.draws[1].castShadow);
+    EXPECT_EQ(kept.draws[2].texture, "UI/sign.png");
+    EXPECT_EQ(describe(kept), describe(view->build(720, 1280)));
+
+    // The crate goes, the lid turns into a file mesh and the label changes: nothing of the
+    // earlier frame may survive in the reused lists.
+    t.host.find("Lid")->node().setParent(nullptr);
+    t.host.destroyImmediate(crate);
+    t.host.find("Lid")->getComponent<MeshRenderer>()->setMesh("Meshes/lid.obj");
+    t.host.find("Label")->getComponent<TextLabel>()->setText("Go");
+    t.host.runFixedSteps(1);
+    view->build(720, 1280, kept);
+    const FrameDescription fresh = view->build(720, 1280);
+    EXPECT_EQ(describe(kept), describe(fresh));
+    ASSERT_EQ(kept.draws.size(), 2u);
+    EXPECT_EQ(kept.draws[0].texture, "UI/sign.png");
+    EXPECT_EQ(kept.draws[1].mesh.file, "Meshes/lid.obj");
+    EXPECT_TRUE(kept.draws[1].castShadow) << "the lid is a model of its own now";
+}
+
 }  // namespace
