@@ -95,6 +95,7 @@ bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
         const engine::PointerState& p = engine::pointer();
         recording_.frames.push_back({dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight});
     }
+    if (beforeFrame) beforeFrame(*host_);
     host_->runFrame(dt);
     if (replaying) ++replayIndex_;
     trace_.onFrame(*host_);

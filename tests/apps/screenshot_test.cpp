@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -12,6 +13,9 @@
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
+#include "engine/media/input.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
 #include "support/test_host.h"
 
 namespace {
@@ -108,3 +112,66 @@ TEST(ScreenshotTest, TheSplashThenTheRoadTheCarAndTheHud) {
 }
 
 }  // namespace
+
+namespace {
+
+// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
+bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
+                   std::function<void(engine::Host&)> script) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("shot-data");
+    o.seed = 3;
+    o.autoplay = autoplay;
+    o.screenshotFile = file;
+    o.screenshotAt = at;
+    o.windowWidth = w;
+    o.windowHeight = h;
+    GameApp app(o);
+    std::string error;
+    if (!app.init(error)) return false;
+    app.beforeFrame = std::move(script);
+    return runWindowed(app) == 0;
+}
+
+}  // namespace
+
+// The pause menu, the start hint, a landscape window and each car with all its equipment on.
+TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    const std::string dir = shotsDir();
+    bool paused = false;
+    if (!shootScripted(dir + "/pause-menu.png", 9.0, 540, 960, false, [&](engine::Host& h) {
+            if (!paused && h.time().time() >= 8.5) {
+                engine::systemKeys().backPressed = true;
+                paused = true;
+            }
+        }))
+        GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(shootScripted(dir + "/start-hint.png", 8.0, 540, 960, false, {}));
+    ASSERT_TRUE(shootScripted(dir + "/landscape.png", 14.0, 700, 420, true, {}));
+    for (int level = 0; level < 3; ++level) {
+        bool equipped = false;
+        const std::string file = dir + "/car" + std::to_string(level + 1) + "-equipped.png";
+        ASSERT_TRUE(shootScripted(file, 11.0, 540, 960, true, [&](engine::Host& h) {
+            GamePlayManager* gm = GamePlayManager::_Instance.get();
+            if (equipped || !gm || !gm->MainCar() || h.time().time() < 10.0) return;
+            equipped = true;
+            if (level > 0) gm->DoUpgrade(level);
+            CarBehavior* car = gm->MainCar();
+            for (ObjectType t : {ObjectType::HeadAmour, ObjectType::Saw, ObjectType::GrenateLauncher, ObjectType::FrontSaw,
+                                 ObjectType::CombatDrone})
+                car->GateComplete(t, 10.f);
+        }));
+    }
+
+    Picture menu;
+    ASSERT_TRUE(menu.load(dir + "/pause-menu.png"));
+    EXPECT_GT(menu.textShare(0.1, 0.3, 0.9, 0.7), 0.01) << "the menu's buttons and their texts";
+    Picture wide;
+    ASSERT_TRUE(wide.load(dir + "/landscape.png"));
+    EXPECT_EQ(wide.w, 700);
+    EXPECT_EQ(wide.h, 420);
+    EXPECT_GT(wide.colourCount(), 40u);
+    std::printf("screenshots: %s\n", dir.c_str());
+}
