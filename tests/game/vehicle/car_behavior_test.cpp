@@ -325,6 +325,7 @@ TEST(CarDamage, DefeatShowsTheLoseScreenOnceAndStopsTheCar) {
     EXPECT_FLOAT_EQ(r.car->Hp(), 0);
     EXPECT_TRUE(r.car->_OnDead);
     EXPECT_TRUE(lose->_OnShow);
+    EXPECT_EQ(r.eventClip(), "Sounds/Defeat") << "a defeat is heard";
     EXPECT_TRUE(r.car->_ReleaseCamera);
     EXPECT_FLOAT_EQ(r.car->_MaxForwardSpeedRate, 0);
 
