@@ -101,7 +101,7 @@ TEST(CarGates, BlocksAndTanksHitOnEnteringAndSoundOnLeaving) {
         r.enter(g);
         EXPECT_FLOAT_EQ(r.car->Hp(), c.expect);
         EXPECT_FALSE(CarRig::itemShown(g)) << "the item breaks as the car enters";
-        EXPECT_EQ(r.eventClip(), "") << "no sound before leaving";
+        EXPECT_EQ(r.eventClip(), c.expect > 0 ? "" : "Sounds/Defeat") << "no item sound before leaving";
         r.exit(g);
         EXPECT_FLOAT_EQ(r.car->Hp(), c.expect) << "no second hit on leaving";
         if (c.type == ObjectType::Block) {
