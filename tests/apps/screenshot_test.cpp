@@ -153,7 +153,7 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
     for (int level = 0; level < 3; ++level) {
         bool equipped = false;
         const std::string file = dir + "/car" + std::to_string(level + 1) + "-equipped.png";
-        ASSERT_TRUE(shootScripted(file, 11.0, 540, 960, true, [&](engine::Host& h) {
+        ASSERT_TRUE(shootScripted(file, 12.0, 540, 960, true, [&](engine::Host& h) {
             GamePlayManager* gm = GamePlayManager::_Instance.get();
             if (equipped || !gm || !gm->MainCar() || h.time().time() < 10.0) return;
             equipped = true;
