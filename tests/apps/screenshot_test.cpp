@@ -136,6 +136,40 @@ bool shootScripted(const std::string& file, double at, int w, int h, bool autopl
 
 }  // namespace
 
+// A numbered sequence from one run, one frame every 2 s of game time, only those rendered.
+TEST(ScreenshotTest, ASequenceWritesNumberedFramesInOneRun) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("seq-data");
+    o.seed = 3;
+    o.autoplay = true;
+    o.screenshotDir = testing_support::makeTempDir("seq") + "/frames";
+    o.screenshotEvery = 2;
+    o.seconds = 7;
+    GameApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.init(error)) << error;
+    const int status = runWindowed(app);
+    if (status != 0 && !std::filesystem::exists(o.screenshotDir + "/frame-0001.png")) GTEST_SKIP() << "no GL ES 3 window here";
+    EXPECT_EQ(status, 0);
+    for (const char* name : {"frame-0001.png", "frame-0002.png", "frame-0003.png"}) {
+        Picture p;
+        EXPECT_TRUE(p.load(o.screenshotDir + "/" + name)) << name;
+        EXPECT_GT(p.colourCount(), 2u) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.screenshotDir + "/frame-0004.png")) << "7 s hold three frames";
+}
+
+TEST(WindowSizeTest, TheDefaultWindowFitsTheDisplay) {
+    struct Case {
+        int usable, expect;
+    } cases[] = {{1040, 928}, {1080, 960}, {2000, 1280}, {600, 528}, {300, 480}, {0, 960}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fittingWindowHeight(c.usable), c.expect) << c.usable;
+        if (c.usable >= 600) EXPECT_LE(fittingWindowHeight(c.usable) + 40, c.usable) << "room for a title bar";
+    }
+}
+
 // The pause menu, the start hint, a landscape window and each car with all its equipment on.
 TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
     using Korvath::Vehicle::Utils::ObjectType;
