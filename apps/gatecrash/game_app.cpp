@@ -132,6 +132,7 @@ bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
         recording_.frames.push_back(
             {dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight, p.y});
     }
+    if (beforeFrame) beforeFrame(*host_);
     host_->runFrame(dt);
     if (replaying) ++replayIndex_;
     trace_.onFrame(*host_);

@@ -2,6 +2,7 @@
 // The game application: the host with every system and registration, one frame function that
 // both the native loop and a browser's animation-frame callback can drive, the headless run,
 // autoplay, recording and replay, and the trace.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     bool finish();
 
     engine::Host& host() { return *host_; }
+    // Runs before each frame of the host, after the input is set (tests and tools script the
+    // game through it, for example to open the pause menu for a picture).
+    std::function<void(engine::Host&)> beforeFrame;
     TraceWriter& trace() { return trace_; }
     const AppOptions& options() const { return options_; }
     // The frame time the headless loop and the recording use: 1 / target frame rate.

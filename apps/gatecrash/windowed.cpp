@@ -129,6 +129,9 @@ int runWindowed(GameApp& app) {
         bool failed = false;
         int shots = 0;
         double nextShot = sequence ? o.screenshotEvery : o.screenshotAt;
+        // Run time of the frames so far: game time, except that it goes on while the game is
+        // paused (a picture of the pause menu).
+        double elapsed = 0.0;
         bool wasAway = false;
         engine::FrameDescription f;  // kept from frame to frame: its lists keep their storage
         auto frame = [&](const engine::InputFrame& in) {
@@ -151,12 +154,13 @@ int runWindowed(GameApp& app) {
             p.screenHeight = window.pixelHeight();
             if (in.quit || engine::stopRequested()) running = false;
             running = app.runOneFrame(dt, &p) && running;
+            elapsed += double(dt);
             // The game's pause menu and an outside SDK's overlay both pause the audio system.
             if (auto* sound = app.host().system<engine::AudioSystem>()) {
                 audio.setPaused(sound->paused() || in.away);
                 audio.setMuted(sound->muted());
             }
-            const bool shootNow = screenshot && app.host().time().time() + 1e-9 >= nextShot;
+            const bool shootNow = screenshot && elapsed + 1e-6 >= nextShot;
             view.setInterpolate(!screenshot);
             // Screenshots render only the frames they save.
             if (!screenshot || shootNow) {
@@ -178,7 +182,7 @@ int runWindowed(GameApp& app) {
                     running = false;
                 }
                 saved = true;
-                while (nextShot <= app.host().time().time() + 1e-9) nextShot += o.screenshotEvery;
+                while (nextShot <= elapsed + 1e-6) nextShot += o.screenshotEvery;
             }
         };
         int fps = 70;

@@ -526,6 +526,22 @@ Buffer gateOpen() {
   return finishOneShot(b, 0.85f, 0.1);
 }
 
+// Defeat: a falling brass line, each note a semitone lower, the last one sagging, and a thud.
+Buffer defeat() {
+  Buffer b(samplesFor(1.9));
+  const int notes[] = {67, 66, 65};
+  for (int k = 0; k < 3; ++k) brass(b, 0.28 * k, 0.22, notes[k], 0.45f);
+  brass(b, 0.84, 0.7, 64, 0.45f);
+  brass(b, 0.84, 0.7, 52, 0.35f);
+  Osc thud;
+  for (std::size_t i = samplesFor(0.84); i < b.size(); ++i) {
+    const double tt = timeOf(i) - 0.84;
+    b[i] += 0.5f * thud.sine(45.0 + 30.0 * std::exp(-tt / 0.06)) * attackDecay(tt, 0.003, 0.35);
+  }
+  for (float& v : b) v = softClip(v, 1.2f);
+  return finishOneShot(b, 0.85f, 0.2);
+}
+
 Buffer explosion() {
   Buffer b(samplesFor(1.8));
   Rng rng(808);
@@ -1028,6 +1044,7 @@ int main(int argc, char** argv) {
       {"GateBreak.wav", gateBreak, effect},
       {"GateOpen.wav", gateOpen, effect},
       {"Explosion.wav", explosion, effect},
+      {"Defeat.wav", defeat, effect},
       {"Saw.wav", sawLoop, {0.9, 1.1, true}},
       {"Engine.wav", engineLoop, {0.9, 1.1, true}},
   };

@@ -388,6 +388,7 @@ void GamePlayManager::DoUpgrade(int lv) {
     if (lv >= 1) car->ShowLevelUpFx();
     if (!firstPlacement) car->_ForceStop = false;
     if (firstPlacement) {
+        if (CameraManager* camera = CameraManager::_Instance.get()) camera->SnapToAnchors();
         if (LoadingControler* overlay = _LoadingCanvas.get()) overlay->DoHide();
         else DoAllowContact();  // no overlay to fade: touch would otherwise never be allowed
     }

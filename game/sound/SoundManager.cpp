@@ -19,6 +19,7 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_ZomZoneSound);
     SERIALIZED(_GateBreakSound);
     SERIALIZED(_GateOpenSound);
+    SERIALIZED(_EvS_Lose);
     OPERATION(PlayBGM);
     OPERATION(PlayUISound);
     OPERATION(PlayZombieGroupSound);
@@ -26,6 +27,7 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(PlayZombieHitSound);
     OPERATION(PlayBreakGateSound);
     OPERATION(PlayOpenGateSound);
+    OPERATION(PlayLoseSound);
     OPERATION(EnableZombieGroupSound);
     OPERATION(EnableZombieHitSound);
 }
@@ -95,6 +97,8 @@ void SoundManager::PlayZombieHitSound() {
 void SoundManager::PlayBreakGateSound() { playEvent(_GateBreakSound, 1.f); }
 
 void SoundManager::PlayOpenGateSound() { playEvent(_GateOpenSound, 1.f); }
+
+void SoundManager::PlayLoseSound() { playEvent(_EvS_Lose, 1.f); }
 
 void SoundManager::EnableZombieGroupSound() { _AllowZombieGroup = true; }
 

@@ -34,6 +34,8 @@ public:
     Clip _ZomZoneSound;
     Clip _GateBreakSound;
     Clip _GateOpenSound;
+    // Played when the run is lost.
+    Clip _EvS_Lose;
 
     // The zombie-group sound may play (cleared for 5 s after it played).
     bool _AllowZombieGroup = true;
@@ -60,6 +62,8 @@ public:
     // Final gate breaks / opens, volume 1.
     void PlayBreakGateSound();
     void PlayOpenGateSound();
+    // The defeat sound on the effect source, at volume 1.
+    void PlayLoseSound();
     // Scheduled by name to lift the throttles.
     void EnableZombieGroupSound();
     void EnableZombieHitSound();

@@ -81,7 +81,8 @@ namespace {
 void beginLevelChange(LoadingControler* overlay, Callback then) {
     if (Overlord* overlord = Overlord::_Instance.get())
         if (SoundManager* sound = overlord->_SoundManager.get()) sound->PlayUISound();
-    if (CameraManager* camera = CameraManager::_Instance.get()) camera->ResetPosition();
+    // The camera anchors go back once the overlay covers the screen (the director's level
+    // change does it): before that, the camera would swing round to face the start.
     if (overlay) overlay->DoShow(std::move(then));
     else then();
 }

@@ -32,6 +32,11 @@ void CameraManager::fixedUpdate() {
     }
 }
 
+void CameraManager::SnapToAnchors() {
+    if (_FollowPoint) node().setPosition(_FollowPoint->position());
+    if (_LookPoint) node().setRotation(engine::lookRotation(_LookPoint->position() - node().position()));
+}
+
 void CameraManager::ResetPosition() {
     if (_FollowPoint) _FollowPoint->setPosition(_OriginPosition);
     if (_LookPoint) _LookPoint->setPosition(_OriginLookPosition);

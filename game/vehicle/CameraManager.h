@@ -27,6 +27,9 @@ public:
     engine::Node* LookPoint() const { return _LookPoint.get(); }
     // Puts both anchors back where they were at start; the camera itself glides back step by step.
     void ResetPosition();
+    // Puts the camera on its follow point, facing the look point, at once (a new level under
+    // the loading overlay: no flight back along the road).
+    void SnapToAnchors();
 
     // Every fixed step: 5 x dt of the way to the follow point, half way round to face the look point.
     void fixedUpdate() override;

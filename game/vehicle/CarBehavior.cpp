@@ -504,6 +504,8 @@ void CarBehavior::CheckDefeat() {
     _OnDead = true;
     _MaxForwardSpeedRate = 0.f;
     if (GamePlayUIManager* ui = GamePlayUIManager::_Instance.get()) ui->ShowLosePopup();
+    if (SoundManager* sound = soundManager()) sound->PlayLoseSound();
+    Vibrate(host(), 1.f, 250);
     _ReleaseCamera = true;
     schedule("DoForceStop", 2.f);
 }

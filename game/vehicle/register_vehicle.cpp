@@ -2,12 +2,14 @@
 #include "game/foundation/game_components.h"
 #include "game/vehicle/CameraManager.h"
 #include "game/vehicle/CarBehavior.h"
+#include "game/vehicle/EngineSound.h"
 #include "game/vehicle/CarEquipmentRoot.h"
 #include "game/vehicle/ControllerManager.h"
 
 void registerVehicleComponents() {
     engine::registerComponent<CarEquipmentRoot>();
     engine::registerComponent<CarBehavior>();
+    engine::registerComponent<EngineSound>();
     engine::registerComponent<ControllerManager>();
     engine::registerComponent<CameraManager>();
 }

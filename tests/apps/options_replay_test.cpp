@@ -23,6 +23,17 @@ TEST(OptionsTest, ParsesTheRunOptions) {
     EXPECT_EQ(o.dataDir, "/tmp/x");
 }
 
+TEST(OptionsTest, ScreenshotSequencesAndWindowSizes) {
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--screenshots", "/tmp/s", "--every", "0.5", "--window", "700x420"}, o, error)) << error;
+    EXPECT_EQ(o.screenshotDir, "/tmp/s");
+    EXPECT_EQ(o.screenshotEvery, 0.5);
+    EXPECT_EQ(*o.seconds, 30.0) << "a sequence ends by itself";
+    EXPECT_EQ(o.windowWidth, 700);
+    EXPECT_EQ(o.windowHeight, 420);
+}
+
 TEST(OptionsTest, RejectsBadOptionsWithAMessage) {
     struct Case {
         std::vector<std::string> args;
@@ -34,6 +45,11 @@ TEST(OptionsTest, RejectsBadOptionsWithAMessage) {
         {{"--seed", "1.5"}, "whole number"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"--record", "a", "--replay", "b"}, "exclude each other"},
+        {{"--screenshot", "a.png", "--screenshots", "d"}, "exclude each other"},
+        {{"--every", "0"}, "positive number"},
+        {{"--window", "700"}, "size like"},
+        {{"--window", "700x42"}, "size like"},
+        {{"--window", "700x420x"}, "size like"},
     };
     for (auto& c : cases) {
         AppOptions o;

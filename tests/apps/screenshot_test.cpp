@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -14,6 +15,8 @@
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
 #include "engine/media/input.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
@@ -160,3 +163,100 @@ TEST(ScreenshotTest, TheRewardedAdOverThePlayScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
+bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
+                   std::function<void(engine::Host&)> script) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("shot-data");
+    o.seed = 3;
+    o.autoplay = autoplay;
+    o.screenshotFile = file;
+    o.screenshotAt = at;
+    o.windowWidth = w;
+    o.windowHeight = h;
+    GameApp app(o);
+    std::string error;
+    if (!app.init(error)) return false;
+    app.beforeFrame = std::move(script);
+    return runWindowed(app) == 0;
+}
+
+}  // namespace
+
+// A numbered sequence from one run, one frame every 2 s of game time, only those rendered.
+TEST(ScreenshotTest, ASequenceWritesNumberedFramesInOneRun) {
+    engine::log::setQuiet(true);
+    AppOptions o;
+    o.dataDir = testing_support::makeTempDir("seq-data");
+    o.seed = 3;
+    o.autoplay = true;
+    o.screenshotDir = testing_support::makeTempDir("seq") + "/frames";
+    o.screenshotEvery = 2;
+    o.seconds = 7;
+    GameApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.init(error)) << error;
+    const int status = runWindowed(app);
+    if (status != 0 && !std::filesystem::exists(o.screenshotDir + "/frame-0001.png")) GTEST_SKIP() << "no GL ES 3 window here";
+    EXPECT_EQ(status, 0);
+    for (const char* name : {"frame-0001.png", "frame-0002.png", "frame-0003.png"}) {
+        Picture p;
+        EXPECT_TRUE(p.load(o.screenshotDir + "/" + name)) << name;
+        EXPECT_GT(p.colourCount(), 2u) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.screenshotDir + "/frame-0004.png")) << "7 s hold three frames";
+}
+
+TEST(WindowSizeTest, TheDefaultWindowFitsTheDisplay) {
+    struct Case {
+        int usable, expect;
+    } cases[] = {{1040, 928}, {1080, 960}, {2000, 1280}, {600, 528}, {300, 480}, {0, 960}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fittingWindowHeight(c.usable), c.expect) << c.usable;
+        if (c.usable >= 600) EXPECT_LE(fittingWindowHeight(c.usable) + 40, c.usable) << "room for a title bar";
+    }
+}
+
+// The pause menu, the start hint, a landscape window and each car with all its equipment on.
+TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    const std::string dir = shotsDir();
+    bool paused = false;
+    if (!shootScripted(dir + "/pause-menu.png", 9.0, 540, 960, false, [&](engine::Host& h) {
+            if (!paused && h.time().time() >= 8.5) {
+                engine::systemKeys().backPressed = true;
+                paused = true;
+            }
+        }))
+        GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(shootScripted(dir + "/start-hint.png", 8.0, 540, 960, false, {}));
+    ASSERT_TRUE(shootScripted(dir + "/landscape.png", 14.0, 700, 420, true, {}));
+    for (int level = 0; level < 3; ++level) {
+        bool equipped = false;
+        const std::string file = dir + "/car" + std::to_string(level + 1) + "-equipped.png";
+        ASSERT_TRUE(shootScripted(file, 12.0, 540, 960, true, [&](engine::Host& h) {
+            GamePlayManager* gm = GamePlayManager::_Instance.get();
+            if (equipped || !gm || !gm->MainCar() || h.time().time() < 10.0) return;
+            equipped = true;
+            if (level > 0) gm->DoUpgrade(level);
+            CarBehavior* car = gm->MainCar();
+            for (ObjectType t : {ObjectType::HeadAmour, ObjectType::Saw, ObjectType::GrenateLauncher, ObjectType::FrontSaw,
+                                 ObjectType::CombatDrone})
+                car->GateComplete(t, 10.f);
+        }));
+    }
+
+    Picture menu;
+    ASSERT_TRUE(menu.load(dir + "/pause-menu.png"));
+    EXPECT_GT(menu.textShare(0.1, 0.3, 0.9, 0.7), 0.01) << "the menu's buttons and their texts";
+    Picture wide;
+    ASSERT_TRUE(wide.load(dir + "/landscape.png"));
+    EXPECT_EQ(wide.w, 700);
+    EXPECT_EQ(wide.h, 420);
+    EXPECT_GT(wide.colourCount(), 40u);
+    std::printf("screenshots: %s\n", dir.c_str());
+}

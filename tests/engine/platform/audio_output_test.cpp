@@ -260,3 +260,31 @@ TEST_F(AudioOutputTest, IgnoresVoicesWithoutUsableSamples) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(AudioOutputTest, APitchChangeSpeedsTheVoiceUpWithoutRestartingIt) {
+  const auto tone = sine(441.0, 1.0, 0.5f);
+  const Capture c = run([&](engine::AudioOutput& out) {
+    for (int i = 0; i < 15; ++i) {  // resubmitted every frame, the pitch rising half-way
+      out.submit({{5, tone, 0.0, 1.0f, true, i < 7 ? 1.0f : 2.0f}});
+      sleepMs(20);
+    }
+    sleepMs(100);
+  });
+  const auto bursts = c.bursts();
+  ASSERT_EQ(bursts.size(), 1u) << "one voice, never restarted";
+  const auto [first, last] = bursts[0];
+  const std::size_t mid = (first + last) / 2;
+  auto crossingsPerSecond = [&](std::size_t from, std::size_t to) {
+    int n = 0;
+    for (std::size_t i = from + 1; i < to; ++i)
+      if ((c.left[i - 1] < 0.0f) != (c.left[i] < 0.0f)) ++n;
+    return n * static_cast<double>(c.rate) / static_cast<double>(to - from);
+  };
+  const std::size_t quarter = (last - first) / 4;
+  const double early = crossingsPerSecond(first + c.rate / 100, first + quarter);
+  const double late = crossingsPerSecond(mid + quarter, last - c.rate / 100);
+  EXPECT_NEAR(early, 2 * 441.0, 441.0 * 0.1);
+  EXPECT_NEAR(late, 2 * 882.0, 882.0 * 0.1) << "twice the speed, twice the pitch";
+}
+}  // namespace

@@ -132,3 +132,31 @@ TEST_F(ScreensTest, TheAdvertisingServiceStartsWithTheScreens) {
     EXPECT_EQ(gm->_ShowLevel, 2);
     EXPECT_EQ(g.host.findAll<AdsManager>(), started);
 }
+
+// The camera keeps its view until the overlay covers the screen, and the new level starts with
+// the camera on its follow point instead of a flight back along the road.
+TEST_F(ScreensTest, TheCameraTurnsBackOnlyUnderTheOverlayAndStartsInPlace) {
+    extraObjects.push_back({{"name", "Camera"},
+                            {"position", {0, 18, -22}},
+                            {"components", {{{"type", "CameraManager"}, {"_FollowPoint", "CameraGuide"}, {"_LookPoint", "LookPoint"}}}}});
+    extraObjects.push_back({{"name", "LookPoint"}, {"position", {0, 2, 12}}});
+    buildWithScreens();
+    engine::Ref<CarBehavior> car(gm->MainCar());
+    car->_ForceStop = false;
+    run(4.f);  // the car and its anchors are far down the road
+    engine::Node& camera = g.host.find("Camera")->node();
+    engine::Node& follow = g.host.find("CameraGuide")->node();
+    ASSERT_GT(follow.position().z, 10.f);
+    car->DoWin();
+    run(2.1f);  // stopped: the anchors stand where the car left them
+    ui->ShowLosePopup();
+    const engine::Vec3 followBefore = follow.position();
+    ui->Action_BtnTryAgain();
+    run(1.f);  // the overlay fades in
+    EXPECT_EQ(follow.position(), followBefore) << "no swing round while the screen is still visible";
+    run(2.2f);
+    ASSERT_NE(gm->MainCar(), nullptr);
+    ASSERT_FALSE(car) << "a new car";
+    EXPECT_NEAR(camera.position().z, follow.position().z, 0.5f)
+        << "the new level starts with the camera in place";
+}

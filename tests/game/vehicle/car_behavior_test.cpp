@@ -101,7 +101,7 @@ TEST(CarGates, BlocksAndTanksHitOnEnteringAndSoundOnLeaving) {
         r.enter(g);
         EXPECT_FLOAT_EQ(r.car->Hp(), c.expect);
         EXPECT_FALSE(CarRig::itemShown(g)) << "the item breaks as the car enters";
-        EXPECT_EQ(r.eventClip(), "") << "no sound before leaving";
+        EXPECT_EQ(r.eventClip(), c.expect > 0 ? "" : "Sounds/Defeat") << "no item sound before leaving";
         r.exit(g);
         EXPECT_FLOAT_EQ(r.car->Hp(), c.expect) << "no second hit on leaving";
         if (c.type == ObjectType::Block) {
@@ -325,6 +325,7 @@ TEST(CarDamage, DefeatShowsTheLoseScreenOnceAndStopsTheCar) {
     EXPECT_FLOAT_EQ(r.car->Hp(), 0);
     EXPECT_TRUE(r.car->_OnDead);
     EXPECT_TRUE(lose->_OnShow);
+    EXPECT_EQ(r.eventClip(), "Sounds/Defeat") << "a defeat is heard";
     EXPECT_TRUE(r.car->_ReleaseCamera);
     EXPECT_FLOAT_EQ(r.car->_MaxForwardSpeedRate, 0);
 

@@ -231,3 +231,27 @@ TEST(CarTemplates, AnUpgradeCarriesRunningEquipmentWithItsTimeAndCapsTheHitPoint
     EXPECT_FLOAT_EQ(car->_BonusHp, 50);
     EXPECT_FLOAT_EQ(car->Hp(), 175);
 }
+
+// The engine idles while the car waits, rises with its speed and falls silent after a defeat.
+TEST(CarTemplates, TheEnginePitchFollowsTheSpeed) {
+    ContentDirector d;
+    d.director->DoUpgrade(0);
+    CarBehavior* car = d.director->MainCar();
+    auto* engineSound = car->object().node().find("EngineSound")->object().getComponent<engine::AudioSource>();
+    ASSERT_NE(engineSound, nullptr);
+    d.g.host.runFixedSteps(2);
+    EXPECT_TRUE(engineSound->isPlaying());
+    const float idle = engineSound->pitch();
+    car->_ForceStop = false;
+    d.g.host.runFixedSteps(10);
+    const float starting = engineSound->pitch();
+    d.g.host.runFixedSteps(100);
+    const float cruising = engineSound->pitch();
+    EXPECT_LT(idle, starting);
+    EXPECT_LT(starting, cruising);
+    EXPECT_GT(cruising, 1.2f);
+    car->_Hp = 0;
+    car->ReduceHp(nullptr, false, 0);
+    d.g.host.runFixedSteps(1);
+    EXPECT_FALSE(engineSound->isPlaying()) << "silent once the car is wrecked";
+}

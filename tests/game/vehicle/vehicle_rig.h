@@ -38,7 +38,7 @@ inline const char* const kRigScene = R"([
      {"type": "AudioSource"},
      {"type": "SoundManager", "_EventSound": "Overlord/Sound", "_EvS_GetFuel": "Sounds/GetFuel",
       "_EvS_GetGear": "Sounds/GetGear", "_EvS_GetItem": "Sounds/GetItem", "_EvS_HitBlock": "Sounds/HitBlock",
-      "_ZomZoneSound": "Sounds/ZombieZone"}]}]},
+      "_ZomZoneSound": "Sounds/ZombieZone", "_EvS_Lose": "Sounds/Defeat"}]}]},
   {"name": "LoseScreen", "components": [{"type": "Group"}, {"type": "UIFullScreenEffect", "_CanvasGroup": "LoseScreen"}]},
   {"name": "UI", "components": [{"type": "GamePlayUIManager", "_LoseScreen": "LoseScreen"}]},
   {"name": "Warning", "components": [{"type": "UIWarning"}]},
