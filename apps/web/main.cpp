@@ -22,7 +22,7 @@
 
 // clang-format off
 EM_JS(char*, pageQuery, (), {
-    var q = location.search || '';
+    var q = location.search || "";
     var size = lengthBytesUTF8(q) + 1;
     var out = _malloc(size);
     stringToUTF8(q, out, size);

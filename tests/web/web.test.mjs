@@ -10,23 +10,21 @@ import {PNG} from 'pngjs';
 import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, startServer,
         stopServer, waitFor} from './support.mjs';
 
-let browser, server, url;
+let server, url;
 before(async () => {
   ({server, url} = await startServer());
-  browser = await launchBrowser();
 });
 after(async () => {
-  await browser?.close();
   if (server) await stopServer(server);
 });
 
-// A fresh profile per test: its own IndexedDB, service worker and caches.
+// A browser with a fresh profile per test: its own IndexedDB, service worker and caches.
 async function withProfile(body) {
-  const context = await browser.createBrowserContext();
+  const browser = await launchBrowser();
   try {
-    return await body(context);
+    return await body(browser.defaultBrowserContext());
   } finally {
-    await context.close();
+    await browser.close();
   }
 }
 
