@@ -46,6 +46,7 @@ struct WebGame {
     bool contextLost = false;
     bool contextRestored = false;
     bool drewFirstFrame = false;
+    bool over = false;
 };
 WebGame* game = nullptr;
 
@@ -96,7 +97,10 @@ void frame() {
         engine::PointerState p = in.pointer;
         p.screenWidth = g.window.pixelWidth();
         p.screenHeight = g.window.pixelHeight();
-        if (!hold && !g.app->runOneFrame(real, &p)) engine::log::info("web: the run is over");
+        if (!hold && !g.over && !g.app->runOneFrame(real, &p)) {
+            g.over = true;  // the scene stays on screen
+            engine::log::info("web: the run is over");
+        }
         g.audio.submit(voicesOf(g.app->host()));
         if (g.contextLost) return;
         engine::FrameDescription f = g.view->build(g.window.pixelWidth(), g.window.pixelHeight());
