@@ -1,7 +1,7 @@
 // Helpers of the browser test: the built page served on 127.0.0.1, headless Chromium driven over
 // the DevTools protocol (puppeteer-core with the system's Chromium: nothing is downloaded), and
 // the game's trace read from the console.
-import {mkdirSync} from 'node:fs';
+import {mkdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {PNG} from 'pngjs';
@@ -69,7 +69,7 @@ export async function screenshot(page, name) {
   mkdirSync(SHOTS, {recursive: true});
   const path = join(SHOTS, name);
   await page.screenshot({path});
-  return {path, png: PNG.sync.read(await import('node:fs').then((fs) => fs.readFileSync(path)))};
+  return {path, png: PNG.sync.read(readFileSync(path))};
 }
 
 // Distinct colours in a coarse sample of the picture: a blank or one-colour frame has one or two.

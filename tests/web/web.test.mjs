@@ -154,29 +154,38 @@ describe('saved progress', () => {
     withProfile(async (context) => {
       const game = await openGame(context, url + '?trace=1');
       await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
-      const idb = (body, ...args) => game.page.evaluate((source, a) => new Promise((resolve, reject) => {
-        const open = indexedDB.open('gatecrash', 1);
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => new Function('db', 'args', 'resolve', 'reject', source)(open.result, a, resolve, reject);
-      }), body.toString().replace(/^[^{]*{|}$/g, ''), args);
-      const put = function () {
-        const tx = db.transaction('store', 'readwrite');
-        tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
-        tx.oncomplete = () => { db.close(); resolve(); };
-        tx.onerror = () => reject(tx.error);
-      };
-      await idb(put);
+      // The page's own database, written from the page as a damaged profile would leave it.
+      await game.page.evaluate(async () => {
+        const db = await new Promise((resolve, reject) => {
+          const open = indexedDB.open('gatecrash', 1);
+          open.onsuccess = () => resolve(open.result);
+          open.onerror = () => reject(open.error);
+        });
+        await new Promise((resolve, reject) => {
+          const tx = db.transaction('store', 'readwrite');
+          tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
+          tx.oncomplete = resolve;
+          tx.onerror = () => reject(tx.error);
+        });
+        db.close();
+      });
       game.trace.length = 0;
       game.logs.length = 0;
       await game.page.reload();
       await waitFor('the play scene', () => playLines(game).length > 0, 30000);
       assert.equal(playLines(game)[0].showLevel, 1);
       assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt')), 'logged');
-      const keys = function () {
-        const request = db.transaction('store').objectStore('store').getAllKeys();
-        request.onsuccess = () => { db.close(); resolve(request.result); };
-      };
-      const kept = await idb(keys);
+      const kept = await game.page.evaluate(async () => {
+        const db = await new Promise((resolve) => {
+          indexedDB.open('gatecrash', 1).onsuccess = (e) => resolve(e.target.result);
+        });
+        const keys = await new Promise((resolve) => {
+          const request = db.transaction('store').objectStore('store').getAllKeys();
+          request.onsuccess = () => resolve(request.result);
+        });
+        db.close();
+        return keys;
+      });
       assert.ok(kept.includes('gatecrash/store.json.corrupt-1'), `kept aside: ${kept}`);
     }));
 });
