@@ -34,9 +34,11 @@ export function launchBrowser() {
 }
 
 // A page of the game: every console line, the trace lines parsed, the page's failures.
-export async function openGame(context, url) {
+// `prepare(page)` runs before the navigation (to plant scripts that run before the page's).
+export async function openGame(context, url, prepare = null) {
   const page = await context.newPage();
   await page.setViewport(PHONE);
+  if (prepare) await prepare(page);
   const game = {page, logs: [], trace: [], errors: []};
   page.on('console', (m) => {
     const text = m.text();
@@ -81,4 +83,18 @@ export function colourCount(png, step = 7) {
       seen.add((png.data[i] >> 3) << 10 | (png.data[i + 1] >> 3) << 5 | png.data[i + 2] >> 3);
     }
   return seen.size;
+}
+
+// Makes the page's database answer its opening 2 s late, as a busy phone's profile may.
+export function slowDatabase(page) {
+  return page.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function (...args) {
+      const request = open.apply(this, args);
+      let handler = null;
+      Object.defineProperty(request, 'onsuccess', {set: (f) => { handler = f; }, get: () => handler});
+      request.addEventListener('success', (e) => setTimeout(() => handler && handler.call(request, e), 2000));
+      return request;
+    };
+  });
 }

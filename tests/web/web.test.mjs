@@ -7,8 +7,8 @@ import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 import {PNG} from 'pngjs';
 
-import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, startServer,
-        stopServer, waitFor} from './support.mjs';
+import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, slowDatabase,
+        startServer, stopServer, waitFor} from './support.mjs';
 
 let server, url;
 before(async () => {
@@ -145,9 +145,9 @@ describe('saved progress', () => {
       assert.equal(playLines(game)[0].showLevel, 3);
 
       await game.page.close();
-      game = await openGame(context, url + '?trace=1');
+      game = await openGame(context, url + '?trace=1', slowDatabase);
       await waitFor('the play scene in a new tab', () => playLines(game).length > 0, 30000);
-      assert.equal(playLines(game)[0].showLevel, 3);
+      assert.equal(playLines(game)[0].showLevel, 3, 'a slow database delays the start, never the progress');
     }));
 
   test('a corrupt saved record is logged and kept aside, and the game starts from level 1', () =>
