@@ -2,6 +2,7 @@
 // phone-sized viewport, driven with touch, read through the game's trace on the console.
 import assert from 'node:assert/strict';
 import {readdirSync, readFileSync, statSync} from 'node:fs';
+import http from 'node:http';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
@@ -188,6 +189,19 @@ describe('saved progress', () => {
       });
       assert.ok(kept.includes('gatecrash/store.json.corrupt-1'), `kept aside: ${kept}`);
     }));
+});
+
+describe('the server', () => {
+  test('serves the site and nothing outside it', async () => {
+    const status = (path) => new Promise((resolve, reject) => {
+      http.get({host: '127.0.0.1', port: server.address().port, path}, (r) => { r.resume(); resolve(r.statusCode); })
+        .on('error', reject);
+    });
+    assert.equal(await status('/?trace=1'), 200);
+    assert.equal(await status('/gatecrash.wasm'), 200);
+    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A'])
+      assert.ok([400, 404].includes(await status(path)), `${path} is refused`);
+  });
 });
 
 describe('installable and offline', () => {
