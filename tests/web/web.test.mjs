@@ -47,6 +47,16 @@ describe('the page', () => {
 
       const {png} = await screenshot(game.page, 'play.png');
       assert.equal(png.width, 390 * 3, 'the canvas is drawn at the device pixel ratio');
+      const layout = await game.page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+        canvas.dispatchEvent(menu);
+        return {canvas: [canvas.width, canvas.height], scrolls: document.documentElement.scrollHeight > innerHeight,
+                select: getComputedStyle(document.body).userSelect, touch: getComputedStyle(canvas).touchAction,
+                menu: menu.defaultPrevented};
+      });
+      assert.deepEqual(layout, {canvas: [390 * 3, 844 * 3], scrolls: false, select: 'none', touch: 'none', menu: true},
+                       'the game fills the phone at its pixel ratio; no scrolling, selection, zoom or long-press menu');
       assert.ok(colourCount(png) > 50, 'the play scene is not blank');
       assert.deepEqual(game.errors, []);
     }));
