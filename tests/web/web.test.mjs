@@ -38,6 +38,12 @@ describe('the page', () => {
       const firstFrameMs = await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
       t.diagnostic(`first frame ${firstFrameMs} ms after navigation`);
       assert.equal(game.trace[0].scene, '0.StartScene', 'the splash comes first');
+      // At one second of game time the splash panel is fully shown: its gold band across the middle.
+      await waitFor('one second of game time', () => game.trace.length >= 2, 10000);
+      const splash = (await screenshot(game.page, 'splash.png')).png;
+      const i = (Math.floor(splash.height / 2) * splash.width + Math.floor(splash.width * 0.02)) * 4;  // left of the title
+      const [r, g, b] = splash.data.subarray(i, i + 3);
+      assert.ok(r > 150 && g > 110 && b < 100, `the splash panel shows: rgb ${r} ${g} ${b} in the middle`);
 
       await waitFor('six seconds of play', () => playLines(game).filter((l) => l.allowContact).length >= 6, 40000);
       const scenes = game.trace.map((l) => l.scene).filter((s, i, all) => i === 0 || s !== all[i - 1]);
