@@ -29,6 +29,7 @@ EM_JS(char*, pageQuery, (), {
     return out;
 });
 EM_JS(void, pageShowProblem, (const char* text), { gatecrashPage.showProblem(UTF8ToString(text)); });
+EM_JS(void, pageFail, (const char* text), { gatecrashPage.fail(UTF8ToString(text)); });
 EM_JS(int, pageAudioUnlocked, (), { return gatecrashPage.audioUnlocked ? 1 : 0; });
 EM_JS(void, pageFirstFrame, (), { gatecrashPage.firstFrame(); });
 // clang-format on
@@ -115,7 +116,7 @@ void frame() {
 
 void fail(const std::string& text) {
     engine::log::error("web: " + text);
-    pageShowProblem(text.c_str());
+    pageFail(text.c_str());
 }
 }  // namespace
 

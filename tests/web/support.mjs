@@ -25,11 +25,11 @@ export function stopServer(server) {
   return new Promise((resolve) => server.close(resolve));
 }
 
-export function launchBrowser() {
+export function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs],
   });
 }
 

@@ -20,8 +20,8 @@ after(async () => {
 });
 
 // A browser with a fresh profile per test: its own IndexedDB, service worker and caches.
-async function withProfile(body) {
-  const browser = await launchBrowser();
+async function withProfile(body, browserArgs = []) {
+  const browser = await launchBrowser(browserArgs);
   try {
     return await body(browser.defaultBrowserContext());
   } finally {
@@ -106,6 +106,19 @@ describe('the page', () => {
       assert.equal(game.trace[0].scene, '0.StartScene', 'the good parameter (trace) still counts');
       assert.deepEqual(game.errors, []);
     }));
+
+  test('a browser without WebGL 2 gets a message in place of the game', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1');
+      await waitFor('the message', () => game.page.$eval('#message', (m) => !m.hidden), 10000);
+      await sleep(200);
+      const page = await game.page.evaluate(() => ({
+        message: document.getElementById('message').textContent,
+        loading: document.getElementById('loading').hidden,
+      }));
+      assert.deepEqual(page, {message: 'WebGL 2 is not available in this browser', loading: true});
+      assert.deepEqual(game.errors, []);
+    }, ['--disable-3d-apis']));
 });
 
 describe('the page goes on', () => {
