@@ -18,7 +18,8 @@ endforeach()
 # What this emscripten's older libc++ lacks (cmake/web-include: <coroutine>, float std::to_chars).
 add_library(web_shims INTERFACE)
 target_include_directories(web_shims SYSTEM INTERFACE ${CMAKE_SOURCE_DIR}/cmake/web-include ${web_headers})
-target_compile_options(web_shims INTERFACE -fexceptions)
+# The coroutines shim is the experimental header itself: its deprecation notice is known.
+target_compile_options(web_shims INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine)
 target_link_options(web_shims INTERFACE -fexceptions)
 
 add_library(glm::glm INTERFACE IMPORTED)

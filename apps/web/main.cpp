@@ -22,13 +22,14 @@
 
 // clang-format off
 EM_JS(char*, pageQuery, (), {
-    var q = location.search || '';
+    var q = location.search || "";
     var size = lengthBytesUTF8(q) + 1;
     var out = _malloc(size);
     stringToUTF8(q, out, size);
     return out;
 });
 EM_JS(void, pageShowProblem, (const char* text), { gatecrashPage.showProblem(UTF8ToString(text)); });
+EM_JS(void, pageFail, (const char* text), { gatecrashPage.fail(UTF8ToString(text)); });
 EM_JS(int, pageAudioUnlocked, (), { return gatecrashPage.audioUnlocked ? 1 : 0; });
 EM_JS(void, pageFirstFrame, (), { gatecrashPage.firstFrame(); });
 // clang-format on
@@ -46,6 +47,7 @@ struct WebGame {
     bool contextLost = false;
     bool contextRestored = false;
     bool drewFirstFrame = false;
+    bool over = false;
 };
 WebGame* game = nullptr;
 
@@ -96,7 +98,10 @@ void frame() {
         engine::PointerState p = in.pointer;
         p.screenWidth = g.window.pixelWidth();
         p.screenHeight = g.window.pixelHeight();
-        if (!hold && !g.app->runOneFrame(real, &p)) engine::log::info("web: the run is over");
+        if (!hold && !g.over && !g.app->runOneFrame(real, &p)) {
+            g.over = true;  // the scene stays on screen
+            engine::log::info("web: the run is over");
+        }
         g.audio.submit(voicesOf(g.app->host()));
         if (g.contextLost) return;
         engine::FrameDescription f = g.view->build(g.window.pixelWidth(), g.window.pixelHeight());
@@ -111,7 +116,7 @@ void frame() {
 
 void fail(const std::string& text) {
     engine::log::error("web: " + text);
-    pageShowProblem(text.c_str());
+    pageFail(text.c_str());
 }
 }  // namespace
 

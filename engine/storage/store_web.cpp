@@ -12,18 +12,18 @@
 // clang-format off
 EM_JS(char*, storeWebRead, (const char* key), {
     var text = gatecrashStore.records[UTF8ToString(key)];
-    if (typeof text !== 'string') return 0;
+    if (typeof text !== "string") return 0;
     var size = lengthBytesUTF8(text) + 1;
     var out = _malloc(size);
     stringToUTF8(text, out, size);
     return out;
 });
-EM_JS(int, storeWebHas, (const char* key), { return typeof gatecrashStore.records[UTF8ToString(key)] === 'string'; });
+EM_JS(int, storeWebHas, (const char* key), { return typeof gatecrashStore.records[UTF8ToString(key)] === "string"; });
 EM_JS(int, storeWebWrite, (const char* key, const char* text), {
     return gatecrashStorePut(UTF8ToString(key), UTF8ToString(text)) ? 1 : 0;
 });
 EM_JS(char*, storeWebProblem, (), {
-    var text = gatecrashStore.db ? '' : (gatecrashStore.problem || 'IndexedDB is not open');
+    var text = gatecrashStore.db ? "" : (gatecrashStore.problem || "IndexedDB is not open");
     var size = lengthBytesUTF8(text) + 1;
     var out = _malloc(size);
     stringToUTF8(text, out, size);

@@ -15,12 +15,12 @@
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
 #include "engine/media/input.h"
-#include "game/levels/GamePlayManager.h"
-#include "game/vehicle/CarBehavior.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
 #include "engine/services/sandbox_ads.h"
+#include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
 #include "support/test_host.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Helpers of the browser test: the built page served on 127.0.0.1, headless Chromium driven over
 // the DevTools protocol (puppeteer-core with the system's Chromium: nothing is downloaded), and
 // the game's trace read from the console.
-import {mkdirSync} from 'node:fs';
+import {mkdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {PNG} from 'pngjs';
@@ -25,18 +25,20 @@ export function stopServer(server) {
   return new Promise((resolve) => server.close(resolve));
 }
 
-export function launchBrowser() {
+export function launchBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--mute-audio', ...extraArgs],
   });
 }
 
 // A page of the game: every console line, the trace lines parsed, the page's failures.
-export async function openGame(context, url) {
+// `prepare(page)` runs before the navigation (to plant scripts that run before the page's).
+export async function openGame(context, url, prepare = null) {
   const page = await context.newPage();
   await page.setViewport(PHONE);
+  if (prepare) await prepare(page);
   const game = {page, logs: [], trace: [], errors: []};
   page.on('console', (m) => {
     const text = m.text();
@@ -69,7 +71,7 @@ export async function screenshot(page, name) {
   mkdirSync(SHOTS, {recursive: true});
   const path = join(SHOTS, name);
   await page.screenshot({path});
-  return {path, png: PNG.sync.read(await import('node:fs').then((fs) => fs.readFileSync(path)))};
+  return {path, png: PNG.sync.read(readFileSync(path))};
 }
 
 // Distinct colours in a coarse sample of the picture: a blank or one-colour frame has one or two.
@@ -81,4 +83,18 @@ export function colourCount(png, step = 7) {
       seen.add((png.data[i] >> 3) << 10 | (png.data[i + 1] >> 3) << 5 | png.data[i + 2] >> 3);
     }
   return seen.size;
+}
+
+// Makes the page's database answer its opening 2 s late, as a busy phone's profile may.
+export function slowDatabase(page) {
+  return page.evaluateOnNewDocument(() => {
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function (...args) {
+      const request = open.apply(this, args);
+      let handler = null;
+      Object.defineProperty(request, 'onsuccess', {set: (f) => { handler = f; }, get: () => handler});
+      request.addEventListener('success', (e) => setTimeout(() => handler && handler.call(request, e), 2000));
+      return request;
+    };
+  });
 }

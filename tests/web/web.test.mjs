@@ -2,31 +2,30 @@
 // phone-sized viewport, driven with touch, read through the game's trace on the console.
 import assert from 'node:assert/strict';
 import {readdirSync, readFileSync, statSync} from 'node:fs';
+import http from 'node:http';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 import {PNG} from 'pngjs';
 
-import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, startServer,
-        stopServer, waitFor} from './support.mjs';
+import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, slowDatabase,
+        startServer, stopServer, waitFor} from './support.mjs';
 
-let browser, server, url;
+let server, url;
 before(async () => {
   ({server, url} = await startServer());
-  browser = await launchBrowser();
 });
 after(async () => {
-  await browser?.close();
   if (server) await stopServer(server);
 });
 
-// A fresh profile per test: its own IndexedDB, service worker and caches.
-async function withProfile(body) {
-  const context = await browser.createBrowserContext();
+// A browser with a fresh profile per test: its own IndexedDB, service worker and caches.
+async function withProfile(body, browserArgs = []) {
+  const browser = await launchBrowser(browserArgs);
   try {
-    return await body(context);
+    return await body(browser.defaultBrowserContext());
   } finally {
-    await context.close();
+    await browser.close();
   }
 }
 
@@ -39,6 +38,12 @@ describe('the page', () => {
       const firstFrameMs = await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
       t.diagnostic(`first frame ${firstFrameMs} ms after navigation`);
       assert.equal(game.trace[0].scene, '0.StartScene', 'the splash comes first');
+      // At one second of game time the splash panel is fully shown: its gold band across the middle.
+      await waitFor('one second of game time', () => game.trace.length >= 2, 10000);
+      const splash = (await screenshot(game.page, 'splash.png')).png;
+      const i = (Math.floor(splash.height / 2) * splash.width + Math.floor(splash.width * 0.02)) * 4;  // left of the title
+      const [r, g, b] = splash.data.subarray(i, i + 3);
+      assert.ok(r > 150 && g > 110 && b < 100, `the splash panel shows: rgb ${r} ${g} ${b} in the middle`);
 
       await waitFor('six seconds of play', () => playLines(game).filter((l) => l.allowContact).length >= 6, 40000);
       const scenes = game.trace.map((l) => l.scene).filter((s, i, all) => i === 0 || s !== all[i - 1]);
@@ -48,6 +53,16 @@ describe('the page', () => {
 
       const {png} = await screenshot(game.page, 'play.png');
       assert.equal(png.width, 390 * 3, 'the canvas is drawn at the device pixel ratio');
+      const layout = await game.page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+        canvas.dispatchEvent(menu);
+        return {canvas: [canvas.width, canvas.height], scrolls: document.documentElement.scrollHeight > innerHeight,
+                select: getComputedStyle(document.body).userSelect, touch: getComputedStyle(canvas).touchAction,
+                menu: menu.defaultPrevented};
+      });
+      assert.deepEqual(layout, {canvas: [390 * 3, 844 * 3], scrolls: false, select: 'none', touch: 'none', menu: true},
+                       'the game fills the phone at its pixel ratio; no scrolling, selection, zoom or long-press menu');
       assert.ok(colourCount(png) > 50, 'the play scene is not blank');
       assert.deepEqual(game.errors, []);
     }));
@@ -91,6 +106,19 @@ describe('the page', () => {
       assert.equal(game.trace[0].scene, '0.StartScene', 'the good parameter (trace) still counts');
       assert.deepEqual(game.errors, []);
     }));
+
+  test('a browser without WebGL 2 gets a message in place of the game', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1');
+      await waitFor('the message', () => game.page.$eval('#message', (m) => !m.hidden), 10000);
+      await sleep(200);
+      const page = await game.page.evaluate(() => ({
+        message: document.getElementById('message').textContent,
+        loading: document.getElementById('loading').hidden,
+      }));
+      assert.deepEqual(page, {message: 'WebGL 2 is not available in this browser', loading: true});
+      assert.deepEqual(game.errors, []);
+    }, ['--disable-3d-apis']));
 });
 
 describe('the page goes on', () => {
@@ -147,40 +175,62 @@ describe('saved progress', () => {
       assert.equal(playLines(game)[0].showLevel, 3);
 
       await game.page.close();
-      game = await openGame(context, url + '?trace=1');
+      game = await openGame(context, url + '?trace=1', slowDatabase);
       await waitFor('the play scene in a new tab', () => playLines(game).length > 0, 30000);
-      assert.equal(playLines(game)[0].showLevel, 3);
+      assert.equal(playLines(game)[0].showLevel, 3, 'a slow database delays the start, never the progress');
     }));
 
   test('a corrupt saved record is logged and kept aside, and the game starts from level 1', () =>
     withProfile(async (context) => {
       const game = await openGame(context, url + '?trace=1');
       await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
-      const idb = (body, ...args) => game.page.evaluate((source, a) => new Promise((resolve, reject) => {
-        const open = indexedDB.open('gatecrash', 1);
-        open.onerror = () => reject(open.error);
-        open.onsuccess = () => new Function('db', 'args', 'resolve', 'reject', source)(open.result, a, resolve, reject);
-      }), body.toString().replace(/^[^{]*{|}$/g, ''), args);
-      const put = function () {
-        const tx = db.transaction('store', 'readwrite');
-        tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
-        tx.oncomplete = () => { db.close(); resolve(); };
-        tx.onerror = () => reject(tx.error);
-      };
-      await idb(put);
+      // The page's own database, written from the page as a damaged profile would leave it.
+      await game.page.evaluate(async () => {
+        const db = await new Promise((resolve, reject) => {
+          const open = indexedDB.open('gatecrash', 1);
+          open.onsuccess = () => resolve(open.result);
+          open.onerror = () => reject(open.error);
+        });
+        await new Promise((resolve, reject) => {
+          const tx = db.transaction('store', 'readwrite');
+          tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
+          tx.oncomplete = resolve;
+          tx.onerror = () => reject(tx.error);
+        });
+        db.close();
+      });
       game.trace.length = 0;
       game.logs.length = 0;
       await game.page.reload();
       await waitFor('the play scene', () => playLines(game).length > 0, 30000);
       assert.equal(playLines(game)[0].showLevel, 1);
       assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt')), 'logged');
-      const keys = function () {
-        const request = db.transaction('store').objectStore('store').getAllKeys();
-        request.onsuccess = () => { db.close(); resolve(request.result); };
-      };
-      const kept = await idb(keys);
+      const kept = await game.page.evaluate(async () => {
+        const db = await new Promise((resolve) => {
+          indexedDB.open('gatecrash', 1).onsuccess = (e) => resolve(e.target.result);
+        });
+        const keys = await new Promise((resolve) => {
+          const request = db.transaction('store').objectStore('store').getAllKeys();
+          request.onsuccess = () => resolve(request.result);
+        });
+        db.close();
+        return keys;
+      });
       assert.ok(kept.includes('gatecrash/store.json.corrupt-1'), `kept aside: ${kept}`);
     }));
+});
+
+describe('the server', () => {
+  test('serves the site and nothing outside it', async () => {
+    const status = (path) => new Promise((resolve, reject) => {
+      http.get({host: '127.0.0.1', port: server.address().port, path}, (r) => { r.resume(); resolve(r.statusCode); })
+        .on('error', reject);
+    });
+    assert.equal(await status('/?trace=1'), 200);
+    assert.equal(await status('/gatecrash.wasm'), 200);
+    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A'])
+      assert.ok([400, 404].includes(await status(path)), `${path} is refused`);
+  });
 });
 
 describe('installable and offline', () => {
