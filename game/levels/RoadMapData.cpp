@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/host.h"
 #include "engine/log/log.h"
@@ -58,7 +59,7 @@ bool RoadMapData::ParseVector(const std::string& text, engine::Vec3& out) {
         if (a < b && text[a] == '+') ++a;
         float v = 0.f;
         auto [ptr, ec] = std::from_chars(text.data() + a, text.data() + b, v);
-        if (a == b || ec != std::errc() || ptr != text.data() + b) return false;
+        if (a == b || ec != std::errc() || ptr != text.data() + b || !std::isfinite(v)) return false;
         out[axis] = v;
         begin = end + 1;
     }

@@ -37,7 +37,7 @@ public:
     bool GenerationRunning() const;
 
     // Reads "x,y,z" (at least three parts; "." as decimal point; spaces around the parts are
-    // allowed). Returns false when there are fewer than three parts or one is not a number;
+    // allowed). Returns false when there are fewer than three parts or one is not a finite number;
     // `out` then holds whatever parts did read, the others 0.
     static bool ParseVector(const std::string& text, engine::Vec3& out);
 

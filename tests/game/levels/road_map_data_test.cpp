@@ -158,7 +158,7 @@ TEST(RoadMapBuilder, ReadsPositionsOfThreeNumbersOrMore) {
     };
     for (const Case& c : {Case{"1,2,3", true, {1, 2, 3}}, Case{" -6 , 0.5 , +45 ", true, {-6, 0.5f, 45}},
                           Case{"1,2,3,4", true, {1, 2, 3}}, Case{"1,2", false, {}}, Case{"1,x,3", false, {}},
-                          Case{"1,,3", false, {}}, Case{"1,2e1,3", true, {1, 20, 3}}}) {
+                          Case{"1,,3", false, {}}, Case{"1,nan,3", false, {}}, Case{"1,2e1,3", true, {1, 20, 3}}}) {
         engine::Vec3 v;
         EXPECT_EQ(RoadMapData::ParseVector(c.text, v), c.ok) << c.text;
         if (c.ok) EXPECT_EQ(v, c.v) << c.text;
