@@ -15,6 +15,7 @@
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
 #include "engine/core/resources.h"
+#include "engine/log/log.h"
 
 namespace {
 
@@ -186,6 +187,9 @@ int validateCommand(const AuthorArgs& args) {
     if (int code = parseArgs(args, o)) return code < 0 ? 0 : code;
     const auto started = std::chrono::steady_clock::now();
     if (o.contentDir.empty()) o.contentDir = engine::defaultContentDir();
+    // The game's own log lines (slow zones and the like) would bury the progress lines; the
+    // errors a run logs are kept with it and reported.
+    engine::log::setQuiet(true);
 
     CatalogueCheck catalogue = checkCatalogue(o.contentDir);
     for (const std::string& p : catalogue.problems) std::fprintf(stderr, "gatecrash-author validate: %s\n", p.c_str());

@@ -171,7 +171,6 @@ RunResult playLevel(const RunSetup& setup) {
     result.level = setup.level;
     result.seed = setup.seed;
     engine::LogCapture capture;
-    engine::log::setQuiet(true);
     try {
         // The play scene turns the saved counter into the level, as it does for a player.
         engine::Store(setup.dataDir).setInt("ShowLevel", setup.level);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -191,10 +192,26 @@ TEST(CatalogueCheckTest, NamesEachProblemWithItsFileAndEntry) {
     }
 }
 
-TEST(CatalogueCheckTest, TheShippedCatalogueHasNoProblem) {
-    const CatalogueCheck check = checkCatalogue(engine::defaultContentDir());
+TEST(CatalogueCheckTest, TheShippedCatalogueHasNoProblemAndUsesEveryKindFromRecords) {
+    const fs::path content = engine::defaultContentDir();
+    const CatalogueCheck check = checkCatalogue(content.string());
     EXPECT_TRUE(check.problems.empty()) << check.problems.front();
-    EXPECT_GE(check.routes.size(), 10u);
+    EXPECT_GE(check.routes.size(), 30u);
+    EXPECT_GE(check.blocks.size(), 20u);
+    // Every block comes from a road-map record; together they place every item kind, both zombie
+    // placements and both kinds of zone.
+    std::set<std::string> placed;
+    for (const std::string& block : check.blocks) {
+        const fs::path record = content / "RoadMaps" / (fs::path(block).filename().string() + ".json");
+        ASSERT_TRUE(fs::exists(record)) << block << " has no road-map record";
+        const nlohmann::json j = nlohmann::json::parse(readFile(record));
+        for (const auto& item : j["data"]) placed.insert(item["name"].get<std::string>());
+        if (j.contains("zones"))
+            for (const auto& zone : j["zones"]) placed.insert(zone["tag"].get<std::string>());
+    }
+    for (const char* kind : {"Fuel", "HugeFuel", "Gear", "Block", "HeadAmour", "Saw", "GrenateLauncher", "FrontSaw",
+                             "CombatDrone", "ZombieGroup", "ZombieZone", "SlowZone", "WarningZone"})
+        EXPECT_TRUE(placed.count(kind)) << kind;
 }
 
 TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
