@@ -69,7 +69,8 @@ bool parseHeader(const json& head, Recording& r, std::string& why) {
         if (!store.is_object() || store.size() > 1000) return why = "bad header line (\"store\" is not a small object)", false;
         for (auto& [key, value] : store.items()) {
             if (!value.is_number_integer() || value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX)
-                return why = "bad header line (store value \"" + key + "\" is not a 32-bit integer)", false;
+                return why = "bad header line (store value \"" + engine::shortText(key, 40) + "\" is not a 32-bit integer)",
+                       false;
             r.store[key] = int32_t(value.get<int64_t>());
         }
     }

@@ -9,7 +9,8 @@ namespace engine {
 
 void LoadContext::error(const std::string& message) {
     ++errors_;
-    log::error(file_ + ": " + (where.empty() ? "" : where + ": ") + message);
+    // Names, keys and values in the message come from the file: one error stays one short line.
+    log::error(file_ + ": " + (where.empty() ? "" : shortText(where, 100) + ": ") + shortText(message, 160));
 }
 
 void LoadContext::defer(std::function<void(LoadContext&)> resolve, std::string at) {

@@ -79,4 +79,9 @@ std::string jsonExcerpt(const nlohmann::json& value, std::size_t maxChars) {
     return text;
 }
 
+std::string shortText(std::string_view text, std::size_t maxChars) {
+    if (text.size() <= maxChars) return std::string(text);
+    return std::string(text.substr(0, maxChars)) + "...";
+}
+
 }  // namespace engine

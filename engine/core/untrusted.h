@@ -32,4 +32,7 @@ nlohmann::json parseJsonText(std::string_view text, std::string& error, int maxD
 // At most `maxChars` of a value's JSON text, for error messages about it.
 std::string jsonExcerpt(const nlohmann::json& value, std::size_t maxChars = 60);
 
+// At most `maxChars` of a text taken from a file (a name, a key, a path), for error messages.
+std::string shortText(std::string_view text, std::size_t maxChars = 120);
+
 }  // namespace engine

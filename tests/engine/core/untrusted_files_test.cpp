@@ -75,6 +75,7 @@ TEST(UntrustedFilesTest, BadTemplatesAreReportedAndFallBack) {
              for (int i = 1; i < 1000000; ++i) s += ",0";
              return s;
          }() + "]"), true, "at most 4096"},
+        {"a huge unknown field name", gauge("\"" + std::string(100000, 'k') + "\": 1"), true, "unknown field 'kkkk"},
         {"a wrong type reported in a short excerpt", gauge(R"("_Label": )" + nested(40, "\"" + std::string(5000, 'x') + "\"")), true,
          "expected a string, got [[[["},
     };
