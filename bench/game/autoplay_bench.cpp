@@ -1,7 +1,7 @@
 // A stretch of autoplay through the headless game as the app runs it (seed 3, fresh saved
 // progress): fixed steps per second of wall time, and heap allocations per fixed step, over the
-// whole run and over its steady frames (see steady() below: no level change, no ragdoll, no
-// projectile).
+// whole run and over its steady frames (see steady() below: no level change, no zombie arriving
+// or thrown, no projectile).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,16 +9,19 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "game/weapons/GrenateBulletController.h"
 #include "game/zombies/ZombieController.h"
 #include "support/allocation_counter.h"
 
 namespace {
 
-// A frame of steady play: in the play scene, nothing cloned or destroyed, no ragdoll and no
-// projectile about (their limbs and flights are rebuilt in the physics as they change).
-bool steady(engine::Host& host, size_t objectsBefore) {
+// A frame of steady play: in the play scene, nothing cloned or destroyed, no body made in the
+// physics (a zombie's limbs switching between ragdoll and idle), no ragdoll and no projectile
+// about.
+bool steady(engine::Host& host, size_t objectsBefore, uint64_t rebuildsBefore) {
     if (host.activeScene().name() != "2.GamePlayScene" || host.objectCount() != objectsBefore) return false;
+    if (host.system<engine::PhysicsSystem>()->counts().rebuilds != rebuildsBefore) return false;
     if (host.findFirst<GrenateBulletController>()) return false;
     for (ZombieController* z : host.findAll<ZombieController>())
         if (z->OnDead()) return false;
@@ -50,6 +53,7 @@ void BM_AutoplayRun(benchmark::State& state) {
         while (more) {
             const double fixedBefore = host.time().fixedTime();
             const size_t objectsBefore = host.objectCount();
+            const uint64_t rebuildsBefore = host.system<engine::PhysicsSystem>()->counts().rebuilds;
             const uint64_t allocationsBefore = allocationCount();
             more = app->runOneFrame(frameTime, nullptr);
             const double made = double(allocationCount() - allocationsBefore);
@@ -60,7 +64,7 @@ void BM_AutoplayRun(benchmark::State& state) {
             frames += 1;
             quietFrames += made == 0 ? 1 : 0;
             state.PauseTiming();
-            if (steady(host, objectsBefore)) {
+            if (steady(host, objectsBefore, rebuildsBefore)) {
                 steadySteps += frameSteps;
                 steadyAllocations += made;
             }

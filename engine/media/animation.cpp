@@ -1,6 +1,7 @@
 #include "engine/media/animation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/log/log.h"
@@ -130,11 +131,18 @@ bool fireEvents(Component& owner, const AnimationClip& clip, bool loop, float fr
     Ref<Component> self(&owner);
     auto fire = [&](const AnimationEvent& e) {
         bool found = false;
-        std::vector<Ref<Component>> targets;
+        // Held by handles, as an operation may destroy the others; a few fit without allocating.
+        std::array<Ref<Component>, 8> few;
+        std::vector<Ref<Component>> more;
+        size_t count = 0;
         for (auto& c : owner.object().components())
-            if (!c->destroyed() && c->type().findOperation(e.operation)) targets.emplace_back(c.get());
-        for (auto& t : targets)
-            if (Component* c = t.get()) {
+            if (!c->destroyed() && c->type().findOperation(e.operation)) {
+                if (count < few.size()) few[count] = Ref<Component>(c.get());
+                else more.emplace_back(c.get());
+                ++count;
+            }
+        for (size_t i = 0; i < count; ++i)
+            if (Component* c = (i < few.size() ? few[i] : more[i - few.size()]).get()) {
                 found = true;
                 c->invoke(e.operation);
             }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The host system that runs the simulation: one physics step per fixed step, then the events.
 //
 // Each fixed step, after the components' fixedUpdate: bodies and colliders whose nodes game code
@@ -59,6 +60,7 @@ public:
         int colliders = 0;
         int joints = 0;    // acting
         int overlaps = 0;  // trigger and contact pairs seen in the last step
+        uint64_t rebuilds = 0;  // bodies made or made again since the world started
     };
     Counts counts() const;
 

@@ -538,6 +538,7 @@ void World::dropParts(BodyState& b) {
 }
 
 void World::rebuildBody(BodyState& b) {
+    ++rebuilds_;
     RigidBody& rc = *b.component;
     btRigidBody& rb = *b.rb;
     const Node& node = rc.node();
@@ -1136,6 +1137,7 @@ PhysicsSystem::Counts World::counts() const {
     n.colliders = int(colliders_.size());
     for (auto& j : joints_) n.joints += j->linked ? 1 : 0;
     n.overlaps = int(previous_.size());
+    n.rebuilds = rebuilds_;
     return n;
 }
 

@@ -254,6 +254,7 @@ private:
     std::vector<BodyState*> writeOrder_;      // parents before children
     std::vector<ColliderState*> awakeStatics_;  // static colliders kept awake for this step
     bool writeOrderStale_ = true;
+    uint64_t rebuilds_ = 0;
     bool flushing_ = false;
 
     std::vector<Pair> current_, previous_, sortScratch_;

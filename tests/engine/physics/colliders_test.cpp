@@ -191,11 +191,13 @@ TEST(PhysicsColliders, PartsTiltingOnAKinematicBodyAreFollowedWithoutDisturbingI
     ASSERT_EQ(w.events, (std::vector<std::string>{"Pad enter Pad Right"}));
 
     RaycastHit hit;
+    const uint64_t rebuilds = w.physics->counts().rebuilds;
     for (int i = 1; i <= 6; ++i) {  // the left part swings out, the sensor reaches forward
         left->node().setLocalPosition(Vec3(-2.f - 0.5f * float(i), 0, 0));
         sensor->node().setLocalPosition(Vec3(0, 0, 2.f + 0.6f * float(i)));
         w.step(1);
     }
+    EXPECT_EQ(w.physics->counts().rebuilds, rebuilds) << "moved in place, the car never made again";
     ASSERT_TRUE(w.physics->raycast(Vec3(-5, 5, 0), Vec3(0, -1, 0), 10.f, hit, false));
     EXPECT_EQ(hit.collider, left->getComponent<Collider>()) << "the solid part is where its node is";
     EXPECT_FALSE(w.physics->raycast(Vec3(-2, 5, 0), Vec3(0, -1, 0), 10.f, hit, false)) << "and no longer where it was";
