@@ -14,8 +14,8 @@ bool saveRecording(const std::string& file, const Recording& r, std::string& err
     char line[160];
     for (const auto& f : r.frames) {
         // %.9g keeps every bit of a float, so the replay steps the same times.
-        std::snprintf(line, sizeof line, "[%.9g,%d,%d,%d,%.9g,%d,%d]\n", double(f.dt), f.held, f.released, f.pressed,
-                      double(f.x), f.screenWidth, f.screenHeight);
+        std::snprintf(line, sizeof line, "[%.9g,%d,%d,%d,%.9g,%d,%d,%d,%.9g]\n", double(f.dt), f.held, f.released,
+                      f.pressed, double(f.x), f.screenWidth, f.screenHeight, f.keys, double(f.y));
         out << line;
     }
     out.close();
@@ -40,8 +40,8 @@ bool loadRecording(const std::string& file, Recording& r, std::string& error) {
         ++lineNo;
         if (text.empty()) continue;
         json f = json::parse(text, nullptr, false);
-        bool ok = f.is_array() && f.size() == 7;
-        for (size_t i = 0; ok && i < 7; ++i) ok = f[i].is_number();
+        bool ok = f.is_array() && (f.size() == 7 || f.size() == 9);
+        for (size_t i = 0; ok && i < f.size(); ++i) ok = f[i].is_number();
         if (!ok) return error = file + ":" + std::to_string(lineNo) + ": not a frame", false;
         RecordedFrame fr;
         fr.dt = f[0].get<float>();
@@ -51,6 +51,10 @@ bool loadRecording(const std::string& file, Recording& r, std::string& error) {
         fr.x = f[4].get<float>();
         fr.screenWidth = f[5].get<int>();
         fr.screenHeight = f[6].get<int>();
+        if (f.size() == 9) {
+            fr.keys = f[7].get<int>();
+            fr.y = f[8].get<float>();
+        }
         if (!(fr.dt >= 0 && fr.dt < 10) || fr.screenWidth <= 0 || fr.screenHeight <= 0)
             return error = file + ":" + std::to_string(lineNo) + ": frame values out of range", false;
         r.frames.push_back(fr);

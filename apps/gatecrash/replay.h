@@ -13,6 +13,9 @@ struct RecordedFrame {
     float x = 0;
     int screenWidth = 720;
     int screenHeight = 1280;
+    // The platform's keys of the frame (1 back, 2 focus lost, 4 mute): a pause is replayed too.
+    int keys = 0;
+    float y = 0;
 };
 
 struct Recording {
@@ -21,6 +24,8 @@ struct Recording {
     std::vector<RecordedFrame> frames;
 };
 
-// One JSON object per line: a header {"seed", "scene", "version"}, then one array per frame.
+// One JSON object per line: a header {"seed", "scene", "version"}, then one array per frame:
+// [dt, held, released, pressed, x, width, height, keys, y] (files without the last two load
+// with no keys and y 0).
 bool saveRecording(const std::string& file, const Recording& r, std::string& error);
 bool loadRecording(const std::string& file, Recording& r, std::string& error);

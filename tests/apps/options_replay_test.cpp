@@ -64,7 +64,8 @@ TEST(RecordingTest, RoundTripsEveryBitOfTheFrames) {
     Recording r;
     r.seed = 123456789012345ull;
     r.startScene = "0.StartScene";
-    r.frames = {{1.f / 70.f, false, false, false, 0.f, 720, 1280}, {0.0142857f, true, false, true, 541.25f, 1081, 1920}};
+    r.frames = {{1.f / 70.f, false, false, false, 0.f, 720, 1280},
+                {0.0142857f, true, false, true, 541.25f, 1081, 1920, 5, 77.5f}};
     std::string error;
     ASSERT_TRUE(saveRecording(dir + "/run.rec", r, error)) << error;
     Recording back;
@@ -75,6 +76,14 @@ TEST(RecordingTest, RoundTripsEveryBitOfTheFrames) {
     EXPECT_EQ(back.frames[1].x, 541.25f);
     EXPECT_TRUE(back.frames[1].held && back.frames[1].pressed);
     EXPECT_EQ(back.frames[1].screenWidth, 1081);
+    EXPECT_EQ(back.frames[1].keys, 5) << "a pause and a mute are replayed";
+    EXPECT_EQ(back.frames[1].y, 77.5f);
+
+    // A file of the earlier seven-value frames still loads.
+    testing_support::writeFile(dir + "/old.rec", "{\"version\": 1, \"seed\": 4}\n[0.02,1,0,1,10,720,1280]\n");
+    ASSERT_TRUE(loadRecording(dir + "/old.rec", back, error)) << error;
+    ASSERT_EQ(back.frames.size(), 1u);
+    EXPECT_EQ(back.frames[0].keys, 0);
 }
 
 TEST(RecordingTest, RejectsMalformedFiles) {
