@@ -103,6 +103,10 @@ void GameApp::applyInput(const engine::PointerState* live) {
         if (f.hasY) p.y = f.y;
         p.screenWidth = f.screenWidth;
         p.screenHeight = f.screenHeight;
+        engine::SystemKeys& keys = engine::systemKeys();
+        keys.backPressed = (f.keys & 1) != 0;
+        keys.focusLost = (f.keys & 2) != 0;
+        keys.mutePressed = (f.keys & 4) != 0;
         return;
     }
     if (live) {
@@ -129,8 +133,10 @@ bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {
     applyInput(live);
     if (!options_.recordFile.empty()) {
         const engine::PointerState& p = engine::pointer();
+        const engine::SystemKeys& k = engine::systemKeys();
+        const int keys = (k.backPressed ? 1 : 0) | (k.focusLost ? 2 : 0) | (k.mutePressed ? 4 : 0);
         recording_.frames.push_back(
-            {dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight, p.y});
+            {dt, p.held, p.releasedThisFrame, p.pressedThisFrame, p.x, p.screenWidth, p.screenHeight, p.y, true, keys});
     }
     if (beforeFrame) beforeFrame(*host_);
     host_->runFrame(dt);

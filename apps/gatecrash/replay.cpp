@@ -21,8 +21,8 @@ bool saveRecording(const std::string& file, const Recording& r, std::string& err
     char line[200];
     for (const auto& f : r.frames) {
         // %.9g keeps every bit of a float, so the replay steps the same times.
-        std::snprintf(line, sizeof line, "[%.9g,%d,%d,%d,%.9g,%.9g,%d,%d]\n", double(f.dt), f.held, f.released,
-                      f.pressed, double(f.x), double(f.y), f.screenWidth, f.screenHeight);
+        std::snprintf(line, sizeof line, "[%.9g,%d,%d,%d,%.9g,%.9g,%d,%d,%d]\n", double(f.dt), f.held, f.released,
+                      f.pressed, double(f.x), double(f.y), f.screenWidth, f.screenHeight, f.keys);
         out << line;
     }
     out.close();
@@ -78,7 +78,7 @@ bool parseHeader(const json& head, Recording& r, std::string& why) {
 }
 
 bool parseFrame(const json& f, int version, RecordedFrame& fr, std::string& why) {
-    const size_t size = version == 1 ? 7 : 8;
+    const size_t size = version == 1 ? 7 : 9;
     if (!f.is_array() || f.size() != size) return why = "not a frame (an array of " + std::to_string(size) + " numbers)", false;
     const size_t w = version == 1 ? 5 : 6;
     if (!f[0].is_number() || !(f[0].get<double>() >= 0 && f[0].get<double>() < 10))
@@ -87,6 +87,8 @@ bool parseFrame(const json& f, int version, RecordedFrame& fr, std::string& why)
     if (!isCoordinate(f[4]) || (version >= 2 && !isCoordinate(f[5])))
         return why = "frame values out of range (pointer position)", false;
     if (!isScreenSize(f[w]) || !isScreenSize(f[w + 1])) return why = "frame values out of range (screen size)", false;
+    if (version >= 2 && !(f[8].is_number_integer() && f[8].get<int64_t>() >= 0 && f[8].get<int64_t>() <= 7))
+        return why = "frame values out of range (keys)", false;
     fr.dt = f[0].get<float>();
     fr.held = f[1].get<int>() != 0;
     fr.released = f[2].get<int>() != 0;
@@ -96,6 +98,7 @@ bool parseFrame(const json& f, int version, RecordedFrame& fr, std::string& why)
     fr.y = fr.hasY ? f[5].get<float>() : 0.f;
     fr.screenWidth = f[w].get<int>();
     fr.screenHeight = f[w + 1].get<int>();
+    fr.keys = version >= 2 ? f[8].get<int>() : 0;
     return true;
 }
 

@@ -18,6 +18,8 @@ struct RecordedFrame {
     float y = 0;
     // False for frames of version 1 files, which did not record y: the replay leaves y alone.
     bool hasY = true;
+    // The platform's keys of the frame (1 back, 2 focus lost, 4 mute): a pause is replayed too.
+    int keys = 0;
 };
 
 struct Recording {
@@ -35,7 +37,8 @@ struct Recording {
 };
 
 // One JSON value per line: a header {"version", "seed", "scene", "store"}, then one array per
-// frame: [dt, held, released, pressed, x, y, screenWidth, screenHeight] (version 1: no y).
+// frame: [dt, held, released, pressed, x, y, screenWidth, screenHeight, keys] (version 1: no y
+// and no keys).
 bool saveRecording(const std::string& file, const Recording& r, std::string& error);
 // Reads either version; refuses, naming the file and line, any header or frame that is not
 // well formed (wrong types, non-finite or out-of-range numbers), and files over kMaxFileBytes.

@@ -39,7 +39,10 @@ public:
     bool inFixedStep() const { return inFixedStep_; }
     // How far the frame has run past the last fixed step, as a fraction of a step (for drawing
     // fixed-step motion smoothly between the last two steps).
-    float fixedStepAlpha() const { return float(double(accumulatorTicks_) / double(ticks(fixedDeltaTime_))); }
+    float fixedStepAlpha() const {
+        const int64_t step = ticks(fixedDeltaTime_);
+        return step > 0 ? float(double(accumulatorTicks_) / double(step)) : 0.f;
+    }
     // Local date and time as "YYYY-MM-DD HH:MM:SS".
     static std::string localDateTime();
 

@@ -9,7 +9,6 @@
 #include "game/services/AdsManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/UIFullScreenEffect.h"
-#include "game/vehicle/CameraManager.h"
 #include "game/vehicle/CarBehavior.h"
 
 engine::Ref<GamePlayUIManager> GamePlayUIManager::_Instance;

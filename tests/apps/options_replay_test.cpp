@@ -66,7 +66,7 @@ TEST(RecordingTest, RoundTripsEveryBitOfTheFramesAndTheStartingStore) {
     r.startScene = "0.StartScene";
     r.store = {{"ShowLevel", 7}};
     r.frames = {{1.f / 70.f, false, false, false, 0.f, 720, 1280, 0.f},
-                {0.0142857f, true, false, true, 541.25f, 1081, 1920, 1733.5f}};
+                {0.0142857f, true, false, true, 541.25f, 1081, 1920, 1733.5f, true, 5}};
     std::string error;
     ASSERT_TRUE(saveRecording(dir + "/run.rec", r, error)) << error;
     Recording back;
@@ -82,6 +82,7 @@ TEST(RecordingTest, RoundTripsEveryBitOfTheFramesAndTheStartingStore) {
     EXPECT_TRUE(back.frames[1].held && back.frames[1].pressed);
     EXPECT_EQ(back.frames[1].screenWidth, 1081);
     EXPECT_EQ(back.frames[1].screenHeight, 1920);
+    EXPECT_EQ(back.frames[1].keys, 5) << "a pause and a mute are replayed";
 }
 
 TEST(RecordingTest, VersionOneFilesReadAsBeforeWithoutY) {
@@ -95,6 +96,7 @@ TEST(RecordingTest, VersionOneFilesReadAsBeforeWithoutY) {
     EXPECT_EQ(r.frames[0].x, 300.5f);
     EXPECT_FALSE(r.frames[0].hasY);
     EXPECT_EQ(r.frames[0].screenHeight, 1280);
+    EXPECT_EQ(r.frames[0].keys, 0);
 }
 
 TEST(RecordingTest, RejectsMalformedFiles) {
@@ -114,13 +116,15 @@ TEST(RecordingTest, RejectsMalformedFiles) {
         {"{\"version\": 1, \"seed\": 1}\n[0.01, 1]\n", ":2: not a frame"},
         {"{\"version\": 1, \"seed\": 1}\n[0.01,0,0,0,5,0,1280]\n", "out of range"},
         {v2 + "[0.01,0,0,0,5,720,1280]\n", ":2: not a frame"},  // a version 1 frame in a version 2 file
-        {v2 + "[0.01,0,0,0,1e300,5,720,1280]\n", "pointer position"},
-        {v2 + "[0.01,0,0,0,5,-1e300,720,1280]\n", "pointer position"},
-        {v2 + "[0.01,2,0,0,5,5,720,1280]\n", "button flags"},
-        {v2 + "[1e300,0,0,0,5,5,720,1280]\n", "time step"},
-        {v2 + "[0.01,0,0,0,5,5,720,1e10]\n", "screen size"},
-        {v2 + "[0.01,0,0,0,5,5,720,\"x\"]\n", "screen size"},
-        {v2 + "[0.01,0,0,0,5,5,720,1280]\n[[[[[[\n", ":3: not a frame"},
+        {v2 + "[0.01,0,0,0,1e300,5,720,1280,0]\n", "pointer position"},
+        {v2 + "[0.01,0,0,0,5,-1e300,720,1280,0]\n", "pointer position"},
+        {v2 + "[0.01,2,0,0,5,5,720,1280,0]\n", "button flags"},
+        {v2 + "[1e300,0,0,0,5,5,720,1280,0]\n", "time step"},
+        {v2 + "[0.01,0,0,0,5,5,720,1e10,0]\n", "screen size"},
+        {v2 + "[0.01,0,0,0,5,5,720,\"x\",0]\n", "screen size"},
+        {v2 + "[0.01,0,0,0,5,5,720,1280,0]\n[[[[[[\n", ":3: not a frame"},
+        {v2 + "[0.01,0,0,0,5,5,720,1280,8]\n", "keys"},
+        {v2 + "[0.01,0,0,0,5,5,720,1280]\n", ":2: not a frame"},  // no keys
     };
     for (auto& c : cases) {
         testing_support::writeFile(dir + "/bad.rec", c.text);

@@ -20,6 +20,7 @@
 #include "engine/platform/window.h"
 #include "engine/services/sandbox_ads.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/ui/GamePlayUIManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/test_host.h"
 
@@ -235,6 +236,12 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
         GTEST_SKIP() << "no GL ES 3 window here";
     ASSERT_TRUE(shootScripted(dir + "/start-hint.png", 8.0, 540, 960, false, {}));
     ASSERT_TRUE(shootScripted(dir + "/landscape.png", 14.0, 700, 420, true, {}));
+    bool won = false;
+    ASSERT_TRUE(shootScripted(dir + "/win-landscape.png", 10.6, 700, 420, false, [&](engine::Host& h) {
+        if (won || h.time().time() < 10.0 || !GamePlayUIManager::_Instance) return;
+        won = true;
+        GamePlayUIManager::_Instance->ShowWinPopup();
+    }));
     for (int level = 0; level < 3; ++level) {
         bool equipped = false;
         const std::string file = dir + "/car" + std::to_string(level + 1) + "-equipped.png";

@@ -171,6 +171,7 @@ TEST_F(AudioOutputTest, LimitsTheMixBelowFullScaleAndKeepsStereoChannelsApart) {
     rightPeak = std::max(rightPeak, std::fabs(c.right[i]));
   }
   EXPECT_LE(peak, engine::AudioOutput::kCeiling) << "two voices at 0.8 never reach full scale";
+  EXPECT_LT(peak, 0.9f) << "at least 1 dB below full scale";
   EXPECT_GT(peak, engine::AudioOutput::kCeiling - 0.01f) << "the limiter holds the level at its ceiling";
   EXPECT_EQ(rightPeak, 0.0f);
 }

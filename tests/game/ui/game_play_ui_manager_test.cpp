@@ -154,7 +154,7 @@ TEST_F(ScreensTest, TheCameraTurnsBackOnlyUnderTheOverlayAndStartsInPlace) {
     ui->Action_BtnTryAgain();
     run(1.f);  // the overlay fades in
     EXPECT_EQ(follow.position(), followBefore) << "no swing round while the screen is still visible";
-    run(2.2f);
+    for (int i = 0; i < 200 && !(gm->MainCar() && !car); ++i) run(0.02f);
     ASSERT_NE(gm->MainCar(), nullptr);
     ASSERT_FALSE(car) << "a new car";
     EXPECT_NEAR(camera.position().z, follow.position().z, 0.5f)

@@ -51,13 +51,15 @@ struct PlayScene {
         EXPECT_NE(o, nullptr) << path;
         return o ? o->getComponent<engine::UiRect>()->screenRect() : engine::Rect{};
     }
-    // Taps the middle of the element at `path` and runs the frame.
+    // Presses the middle of the element at `path` for a frame, lets go and runs that frame.
     void tap(const std::string& path) {
         const engine::Vec2 c = rectOf(path).centre();
         auto* ui = host->system<engine::UiSystem>();
         engine::Button* target = ui->buttonAt(c.x, c.y);
         EXPECT_TRUE(target && &target->object() == at(path)) << path << " is not the button there";
-        engine::pointerTap(c.x, c.y);
+        engine::pointerDown(c.x, c.y);
+        frames(1);
+        engine::pointerUp(c.x, c.y);
         frames(1);
     }
     // A finger down on the road for one frame, then up: the first touch of a run.
@@ -248,4 +250,14 @@ TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
     s.frames(100);
     EXPECT_FALSE(banner->Showing());
     EXPECT_FLOAT_EQ(s.alpha("PlayGuide/LevelUpBanner"), 0.f);
+
+    // A new run that starts with a higher car is no level-up.
+    s.gm->_StartCar = 2;
+    s.gm->TryAgain();
+    for (int i = 0; i < 30; ++i) {
+        s.frames(1);
+        EXPECT_FALSE(banner->Showing()) << "frame " << i;
+    }
+    ASSERT_NE(s.gm->MainCar(), nullptr);
+    EXPECT_EQ(s.gm->MainCar()->CurrentLevel(), 2);
 }
