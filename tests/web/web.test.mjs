@@ -29,6 +29,14 @@ async function withProfile(body, browserArgs = []) {
   }
 }
 
+// Near-white pixels in the top `fraction` of a picture: the HUD's level text.
+function whitePixels(png, fraction) {
+  let n = 0;
+  for (let i = 0; i < png.width * Math.floor(png.height * fraction) * 4; i += 4)
+    n += png.data[i] > 230 && png.data[i + 1] > 230 && png.data[i + 2] > 230;
+  return n;
+}
+
 const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 1]);
 
 describe('the page', () => {
@@ -156,6 +164,8 @@ describe('the page goes on', () => {
       await sleep(500);
       const {png} = await screenshot(page, 'after-context-loss.png');
       assert.ok(colourCount(png) > 50, 'the scene is drawn again');
+      assert.ok(whitePixels(png, 0.06) > 1000, 'with the HUD text');
+      assert.deepEqual(game.logs.filter((l) => l.includes('renderer:')), [], 'every file and the font found again');
       assert.ok(z[2] !== z[0], `the game goes on: z ${z}`);
       assert.deepEqual(game.errors, []);
     }));
