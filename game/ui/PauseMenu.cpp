@@ -6,6 +6,7 @@
 #include "engine/media/audio.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
+#include "engine/services/platform_services.h"
 #include "game/foundation/Overlord.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
@@ -80,6 +81,9 @@ void PauseMenu::Notice(const std::string& text) {
 
 void PauseMenu::Action_Pause() {
     if (open_) return;
+    // An ad or another SDK screen over the game takes the keys, as a real one does: a menu opened
+    // under it would keep the time scale of the cover (0) and freeze the game after both close.
+    if (const auto* services = engine::PlatformServices::of(host()); services && services->gameCovered()) return;
     open_ = true;
     engine::Time& time = host().time();
     timeScaleBefore_ = time.timeScale();

@@ -8,6 +8,7 @@
 #include "engine/media/haptics.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
+#include "engine/services/platform_services.h"
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
@@ -134,6 +135,27 @@ TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
     engine::systemKeys().focusLost = true;
+    s.frames(1);
+    EXPECT_TRUE(s.menu->IsOpen());
+}
+
+// While an ad covers the game the keys do not open the menu; afterwards the game runs at its own
+// time scale and the keys work again.
+TEST(PauseMenuTest, AnAdOverTheGameKeepsTheMenuShut) {
+    PlayScene s(testing_support::makeTempDir("pause-ad"));
+    s.settle();
+    ASSERT_NE(s.menu, nullptr);
+    engine::PlatformServices& services = engine::PlatformServices::install(*s.host);
+    services.coverGame();
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    engine::systemKeys().focusLost = true;
+    s.frames(1);
+    EXPECT_FALSE(s.menu->IsOpen());
+    services.uncoverGame();
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 1.f);
+    engine::systemKeys().backPressed = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
 }
