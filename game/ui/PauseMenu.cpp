@@ -55,7 +55,14 @@ void PauseMenu::onDestroy() {
 
 void PauseMenu::ShowPanel(bool show) {
     setShown(_Panel.get(), show);
-    setShown(_PauseButton.get(), !show);
+    setShown(_PauseButton.get(), !show && levelReady());
+}
+
+bool PauseMenu::levelReady() const {
+    // While a level is being set up the loading overlay covers the screen: no pause button
+    // over it (the menu itself draws above the overlay, so a pause there is never hidden).
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    return gm && gm->AllowContact();
 }
 
 void PauseMenu::Refresh() {
@@ -140,6 +147,7 @@ void PauseMenu::update() {
     }
     if (keys.focusLost) Action_Pause();
     if (keys.mutePressed) ToggleMute();
+    if (!open_) setShown(_PauseButton.get(), levelReady());
     if (noticeLeft_ > 0.f) {
         noticeLeft_ -= host().time().unscaledDeltaTime();
         // The last 0.3 s fade out.
