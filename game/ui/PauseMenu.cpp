@@ -11,6 +11,7 @@
 #include "game/sound/SoundManager.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/UIFullScreenEffect.h"
+#include "game/vehicle/CarBehavior.h"
 
 namespace {
 std::string onOff(const char* what, bool on) { return std::string(what) + (on ? ": ON" : ": OFF"); }
@@ -61,8 +62,10 @@ void PauseMenu::ShowPanel(bool show) {
 bool PauseMenu::levelReady() const {
     // While a level is being set up the loading overlay covers the screen: no pause button
     // over it (the menu itself draws above the overlay, so a pause there is never hidden).
+    // Once the run is won or lost the end screen's own buttons take over.
     GamePlayManager* gm = GamePlayManager::_Instance.get();
-    return gm && gm->AllowContact();
+    CarBehavior* car = gm ? gm->MainCar() : nullptr;
+    return gm && gm->AllowContact() && !(car && car->RunOver());
 }
 
 void PauseMenu::Refresh() {

@@ -190,6 +190,7 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
         if (won || h.time().time() < 10.0 || !GamePlayUIManager::_Instance) return;
         won = true;
         GamePlayUIManager::_Instance->ShowWinPopup();
+        if (GamePlayManager::_Instance && GamePlayManager::_Instance->MainCar()) GamePlayManager::_Instance->MainCar()->DoWin();
     }));
     for (int level = 0; level < 3; ++level) {
         bool equipped = false;

@@ -149,6 +149,9 @@ TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     EXPECT_GT(car->node().position().z, zPaused + 1.f) << "driving on";
 
     // Losing focus opens it; a second loss keeps it open.
+    car->DoWin();
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "the end screen's buttons take over";
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
