@@ -1,5 +1,8 @@
 #include "engine/platform/scene_view.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/media/input.h"
@@ -138,10 +141,18 @@ FrameDescription SceneView::build(int width, int height) {
     // toward the camera so that depth testing keeps their draw order.
     int worldLayer = 0;
     Vec3 towardCamera = f.cameraRotation * Vec3(0, 0, -1);
+    // Pixels per world unit at one unit of depth: world-space text shrinks with distance like
+    // the panels around it, so far labels do not run into each other.
+    const float pixelsPerUnit =
+        float(height) / (2.f * std::tan(glm::radians(std::max(f.fovYDegrees, 1.f)) * 0.5f));
     for (const UiDrawItem& u : collectUi(host_)) {
         if (u.worldSpace) {
             if (u.kind == UiDrawItem::Kind::Text) {
-                f.labels.push_back({u.worldPosition, u.text, u.fontPixels, toVec(u.colour), u.bold});
+                const float depth = glm::dot(u.worldPosition - f.cameraPosition, -towardCamera);
+                if (depth <= f.nearPlane) continue;  // behind the camera: not drawn
+                // Never below a readable 14 pixels: far labels stay legible yet small.
+                const float pixels = std::max(14.f, u.fontPixels * u.worldScale * pixelsPerUnit / depth);
+                f.labels.push_back({u.worldPosition, u.text, pixels, toVec(u.colour), u.bold});
             } else {
                 // A world-space panel or bar: a quad facing the camera, filled from its left edge.
                 float fill = u.fillMethod == FillMethod::Horizontal ? u.fillAmount : 1.f;
@@ -177,7 +188,6 @@ FrameDescription SceneView::build(int width, int height) {
         f.ui.push_back(std::move(i));
     }
     (void)width;
-    (void)height;
     return f;
 }
 
