@@ -144,11 +144,14 @@ int runWindowed(GameApp& app) {
             // F11 and Alt+Enter: the window has switched already (one place handles the key).
             // Escape, the back button, focus loss and M go to the game, whose pause menu and
             // settings decide; the game keeps running frames (paused, time stands still).
-            engine::SystemKeys& keys = engine::systemKeys();
-            keys.backPressed = in.pauseToggled;
-            keys.focusLost = in.away && !wasAway;
-            keys.mutePressed = in.muteToggled;
-            wasAway = in.away;
+            // Pictures are made unattended: a window without focus must not pause them.
+            if (!screenshot) {
+                engine::SystemKeys& keys = engine::systemKeys();
+                keys.backPressed = in.pauseToggled;
+                keys.focusLost = in.away && !wasAway;
+                keys.mutePressed = in.muteToggled;
+                wasAway = in.away;
+            }
             engine::PointerState p = in.pointer;
             p.screenWidth = window.pixelWidth();
             p.screenHeight = window.pixelHeight();

@@ -1,8 +1,10 @@
 #include "engine/platform/scene_view.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
+#include <algorithm>
+#include <cmath>
 #include <string_view>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/media/input.h"
 #include "engine/media/particles.h"
@@ -188,14 +190,21 @@ void SceneView::build(int width, int height, FrameDescription& f) {
     // toward the camera so that depth testing keeps their draw order.
     int worldLayer = 0;
     Vec3 towardCamera = f.cameraRotation * Vec3(0, 0, -1);
+    // Pixels per world unit at one unit of depth: world-space text shrinks with distance like
+    // the panels around it, so far labels do not run into each other.
+    const float pixelsPerUnit =
+        float(height) / (2.f * std::tan(glm::radians(std::max(f.fovYDegrees, 1.f)) * 0.5f));
     collectUi(host_, uiScratch_);
     for (const UiDrawItem& u : uiScratch_) {
         if (u.worldSpace) {
             if (u.kind == UiDrawItem::Kind::Text) {
+                const float depth = glm::dot(u.worldPosition - f.cameraPosition, -towardCamera);
+                if (depth <= f.nearPlane) continue;  // behind the camera: not drawn
                 LabelItem& l = nextItem(f.labels, labels);
                 l.worldPosition = u.worldPosition;
                 l.text = u.text;
-                l.pixelSize = u.fontPixels;
+                // Never below a readable 14 pixels: far labels stay legible yet small.
+                l.pixelSize = std::max(14.f, u.fontPixels * u.worldScale * pixelsPerUnit / depth);
                 l.colour = toVec(u.colour);
                 l.bold = u.bold;
             } else {
@@ -240,7 +249,6 @@ void SceneView::build(int width, int height, FrameDescription& f) {
     f.labels.resize(labels);
     f.ui.resize(uiItems);
     (void)width;
-    (void)height;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "game/sound/SoundManager.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/UIFullScreenEffect.h"
+#include "game/vehicle/CarBehavior.h"
 
 namespace {
 std::string onOff(const char* what, bool on) { return std::string(what) + (on ? ": ON" : ": OFF"); }
@@ -56,7 +57,16 @@ void PauseMenu::onDestroy() {
 
 void PauseMenu::ShowPanel(bool show) {
     setShown(_Panel.get(), show);
-    setShown(_PauseButton.get(), !show);
+    setShown(_PauseButton.get(), !show && levelReady());
+}
+
+bool PauseMenu::levelReady() const {
+    // While a level is being set up the loading overlay covers the screen: no pause button
+    // over it (the menu itself draws above the overlay, so a pause there is never hidden).
+    // Once the run is won or lost the end screen's own buttons take over.
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    CarBehavior* car = gm ? gm->MainCar() : nullptr;
+    return gm && gm->AllowContact() && !(car && car->RunOver());
 }
 
 void PauseMenu::Refresh() {
@@ -144,6 +154,7 @@ void PauseMenu::update() {
     }
     if (keys.focusLost) Action_Pause();
     if (keys.mutePressed) ToggleMute();
+    if (!open_) setShown(_PauseButton.get(), levelReady());
     if (noticeLeft_ > 0.f) {
         noticeLeft_ -= host().time().unscaledDeltaTime();
         // The last 0.3 s fade out.

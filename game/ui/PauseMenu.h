@@ -52,6 +52,7 @@ private:
     void Refresh();
     void Notice(const std::string& text);
     void Store();
+    bool levelReady() const;
 
     GameSettings settings_;
     bool open_ = false;

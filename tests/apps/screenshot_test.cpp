@@ -241,13 +241,14 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
         if (won || h.time().time() < 10.0 || !GamePlayUIManager::_Instance) return;
         won = true;
         GamePlayUIManager::_Instance->ShowWinPopup();
+        if (GamePlayManager::_Instance && GamePlayManager::_Instance->MainCar()) GamePlayManager::_Instance->MainCar()->DoWin();
     }));
     for (int level = 0; level < 3; ++level) {
         bool equipped = false;
         const std::string file = dir + "/car" + std::to_string(level + 1) + "-equipped.png";
         ASSERT_TRUE(shootScripted(file, 12.0, 540, 960, true, [&](engine::Host& h) {
             GamePlayManager* gm = GamePlayManager::_Instance.get();
-            if (equipped || !gm || !gm->MainCar() || h.time().time() < 10.0) return;
+            if (equipped || !gm || !gm->MainCar() || h.time().time() < 9.0) return;
             equipped = true;
             if (level > 0) gm->DoUpgrade(level);
             CarBehavior* car = gm->MainCar();

@@ -206,9 +206,12 @@ TEST_F(InputTranslatorTest, LosingTheWindowPausesAndLetsGo) {
     frame({mouseButton(true, 10, 10)});
     const InputFrame& lost = frame({windowEvent(c.lose)});
     EXPECT_TRUE(lost.paused);
+    EXPECT_TRUE(lost.away) << "the game opens its pause menu on this";
     EXPECT_FALSE(lost.pointer.held) << "the button-up may never arrive";
     EXPECT_TRUE(lost.pointer.releasedThisFrame);
-    EXPECT_FALSE(frame({windowEvent(c.regain)}).paused);
+    const InputFrame& back = frame({windowEvent(c.regain)});
+    EXPECT_FALSE(back.paused);
+    EXPECT_FALSE(back.away);
   }
   SDL_Event background{};
   background.type = SDL_APP_WILLENTERBACKGROUND;
@@ -219,6 +222,7 @@ TEST_F(InputTranslatorTest, LosingTheWindowPausesAndLetsGo) {
 
 TEST_F(InputTranslatorTest, PlayerPauseSurvivesFocusChanges) {
   input_.setPaused(true);
+  EXPECT_FALSE(input_.frame().away) << "a player's pause is no absence";
   frame({windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
   EXPECT_TRUE(input_.frame().paused);
   input_.setPaused(false);

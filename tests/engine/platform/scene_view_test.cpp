@@ -113,4 +113,25 @@ TEST_F(SceneViewTest, AFrameRefilledInPlaceMatchesAFreshOneInSceneOrder) {
     EXPECT_TRUE(kept.draws[1].castShadow) << "the lid is a model of its own now";
 }
 
+TEST_F(SceneViewTest, WorldSpaceTextShrinksWithDistanceLikeItsPanel) {
+    SceneObject* camera = t.host.createObject("Camera");
+    camera->addComponent<Camera>()->setFieldOfView(60.f);
+    camera->node().setPosition({0, 0, -10});
+    auto label = [](float z) {
+        return Json::parse(R"({"name": "Label", "position": [0, 0, )" + std::to_string(z) + R"(], "scale": [0.05, 0.05, 0.05],
+            "components": [{"type": "Canvas", "screenSpace": false, "referenceWidth": 120, "referenceHeight": 70}],
+            "children": [{"name": "Text", "components": [{"type": "UiRect"}, {"type": "TextLabel", "text": "20", "fontSize": 50}]}]})");
+    };
+    Json objects = Json::array({label(0.f), label(30.f), label(-20.f), label(990.f)});
+    t.host.buildObjects(objects, "test");
+    t.host.runFrame(0.f);
+    FrameDescription f = view->build(720, 1280);
+    ASSERT_EQ(f.labels.size(), 3u) << "the label behind the camera is left out";
+    // 50 canvas units of 0.05 world units at 10 units of depth, 60 degrees over 1280 pixels.
+    const float expectNear = 2.5f * 1280.f / (2.f * std::tan(glm::radians(30.f)) * 10.f);
+    EXPECT_NEAR(f.labels[0].pixelSize, expectNear, 0.5f);
+    EXPECT_NEAR(f.labels[1].pixelSize, expectNear / 4.f, 0.5f) << "four times as far, a quarter the size";
+    EXPECT_FLOAT_EQ(f.labels[2].pixelSize, 14.f) << "a far label stays readable";
+}
+
 }  // namespace

@@ -85,7 +85,26 @@ struct PlayScene {
 
 TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     PlayScene s(testing_support::makeTempDir("pause"));
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "no pause button over the loading overlay";
+    // Paused while the overlay covers the screen (the window lost focus): the menu shows above it.
+    engine::systemKeys().focusLost = true;
+    s.frames(1);
+    ASSERT_TRUE(s.menu->IsOpen());
+    const std::vector<engine::UiDrawItem> items = engine::collectUi(*s.host);
+    ptrdiff_t overlay = -1, menuTitle = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].object == s.at("LoadingCanvas/Backdrop")->handle()) overlay = ptrdiff_t(i);
+        if (items[i].object == s.at("PauseMenu/Panel/Title")->handle()) menuTitle = ptrdiff_t(i);
+    }
+    ASSERT_GE(overlay, 0);
+    EXPECT_GT(menuTitle, overlay) << "drawn after, so above, the overlay";
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    ASSERT_FALSE(s.menu->IsOpen());
     s.settle();
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f);
     ASSERT_NE(s.menu, nullptr);
     CarBehavior* car = s.gm->MainCar();
     s.tap("PauseMenu/PauseButton");
@@ -131,6 +150,9 @@ TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     EXPECT_GT(car->node().position().z, zPaused + 1.f) << "driving on";
 
     // Losing focus opens it; a second loss keeps it open.
+    car->DoWin();
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "the end screen's buttons take over";
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());

@@ -255,3 +255,24 @@ TEST(CarTemplates, TheEnginePitchFollowsTheSpeed) {
     d.g.host.runFixedSteps(1);
     EXPECT_FALSE(engineSound->isPlaying()) << "silent once the car is wrecked";
 }
+
+// Each car starts with its whole body, and the camera behind it, over the start block's road.
+TEST(CarTemplates, EveryCarStartsOnTheRoad) {
+    ContentDirector d;
+    engine::SceneObject* start = d.g.host.instantiate("Blocks/StartBlock", engine::Vec3(0), engine::kIdentityRotation);
+    ASSERT_NE(start, nullptr);
+    engine::Node* surface = start->node().find("Road/Surface");
+    ASSERT_NE(surface, nullptr);
+    const float roadBegins = surface->position().z - surface->localScale().z * 0.5f;
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(kCars[level]);
+        d.director->DoUpgrade(level);
+        CarBehavior* car = d.director->MainCar();
+        ASSERT_NE(car, nullptr);
+        const float halfLength = car->_EquipmentLv0->object().getComponent<engine::BoxCollider>()->size().z * 0.5f;
+        EXPECT_LE(roadBegins, car->node().position().z - halfLength);
+        EXPECT_LE(roadBegins, car->node().position().z + car->_OffsetToCamera.z);
+        d.g.host.destroy(&car->object());
+        d.g.host.runFixedSteps(1);
+    }
+}
