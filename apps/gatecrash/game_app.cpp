@@ -59,8 +59,9 @@ bool GameApp::init(std::string& error) {
         // The replay starts from the saved values the run started from, in a folder of its own,
         // so it neither depends on nor changes the player's progress.
         if (replay_.version >= 2) {
-            char pattern[] = "/tmp/gatecrash-replay-XXXXXX";
-            if (!mkdtemp(pattern)) return error = "cannot make a data folder for the replay", false;
+            std::error_code ec;
+            std::string pattern = (std::filesystem::temp_directory_path(ec) / "gatecrash-replay-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) return error = "cannot make a data folder for the replay", false;
             replayDataDir_ = pattern;
             engine::Store store(replayDataDir_);
             for (auto& [key, value] : replay_.store) store.setInt(key, value);

@@ -29,16 +29,22 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
     error = name + ": not a PNG image";
     return false;
   }
-  // The decoder copies each image data chunk into a buffer it grows as it goes; an empty chunk
-  // before any other would be copied into no buffer at all. No exporter writes one.
+  // The decoder grows a buffer for each image data chunk to the length the chunk claims before
+  // it reads the chunk (a 100-byte file may ask for gigabytes), and copies an empty chunk before
+  // any other into no buffer at all. Every chunk must fit the file; no exporter writes an empty
+  // data chunk.
   for (std::size_t at = 8; at + 8 <= bytes.size();) {
     const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
                                  std::uint32_t(data[at + 2]) << 8 | std::uint32_t(data[at + 3]);
-    if (length == 0 && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+    const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+    if (length == 0 && imageData) {
       error = name + ": an empty image data chunk";
       return false;
     }
-    if (length > bytes.size()) break;  // the decoder reports the truncation
+    if (std::size_t(length) > bytes.size() - at - 8) {
+      error = name + ": a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+      return false;
+    }
     at += 12 + std::size_t(length);
   }
   if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) {

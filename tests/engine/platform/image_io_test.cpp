@@ -52,6 +52,7 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
       {"a BMP", "BM" + std::string(60, '\0')},
       {"a JPEG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\0')},
       {"text", "not an image at all"},
+      {"a data chunk claiming two gigabytes", pngHeader(2, 2) + std::string("\x7f\xff\xff\xf0IDATxx", 10)},
       {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) +
                                         valid.substr(33)},
   };
