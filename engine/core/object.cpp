@@ -35,8 +35,15 @@ void Node::setRotation(const Quat& world) {
 }
 
 void Node::setPositionAndRotation(const Vec3& world, const Quat& rotation) {
-    setPosition(world);
-    setRotation(rotation);
+    // Both from the parent's placement, which neither changes: one pass over the subtree.
+    if (parent_) {
+        localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.f));
+        localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * rotation);
+    } else {
+        localPosition_ = world;
+        localRotation_ = rotation;
+    }
+    markDirty();
 }
 
 void Node::setLocalPosition(const Vec3& p) {

@@ -66,28 +66,31 @@ void addSample(Quat& acc, float& w, const Quat& v, float weight) {
     w += weight;
 }
 
-// The value of one part at time t, from the keys that set it.
-template <class V, class Get, class Mix>
-bool samplePart(const std::vector<Keyframe>& keys, float t, Get get, Mix mix, V& out) {
+// The keys around time t of one part: the latest at or before t (of equal times the last
+// listed) and the earliest after it (of equal times the first listed).
+struct Around {
     const Keyframe* before = nullptr;
     const Keyframe* after = nullptr;
-    for (const Keyframe& k : keys) {
-        if (!get(k)) continue;
+    void see(const Keyframe& k, float t) {
         if (k.time <= t) {
             if (!before || k.time >= before->time) before = &k;
         } else if (!after || k.time < after->time) {
             after = &k;
         }
     }
-    if (!before && !after) return false;
-    if (!before) out = *get(*after);
-    else if (!after) out = *get(*before);
-    else {
-        float span = after->time - before->time;
-        out = mix(*get(*before), *get(*after), span > 0.f ? (t - before->time) / span : 0.f);
+    // The part's value at t from those keys; false when no key sets it.
+    template <class V, class Get, class Mix>
+    bool value(float t, Get get, Mix mix, V& out) const {
+        if (!before && !after) return false;
+        if (!before) out = *get(*after);
+        else if (!after) out = *get(*before);
+        else {
+            float span = after->time - before->time;
+            out = mix(*get(*before), *get(*after), span > 0.f ? (t - before->time) / span : 0.f);
+        }
+        return true;
     }
-    return true;
-}
+};
 
 Vec3 mixVec(const Vec3& a, const Vec3& b, float t) { return glm::mix(a, b, t); }
 Quat mixQuat(const Quat& a, const Quat& b, float t) { return nlerp(a, b, t); }
@@ -111,14 +114,20 @@ void sampleClip(const AnimationClip& clip, const std::vector<int>& slots, float 
         if (!pose.node(slots[k])) continue;
         const AnimationTrack& track = clip.tracks[k];
         PoseAccum& acc = pose.layer(slots[k]);
+        // One pass over the keys finds the keys around t for all three parts.
+        Around position, rotation, scale;
+        for (const Keyframe& k : track.keys) {
+            if (k.position) position.see(k, t);
+            if (k.rotation) rotation.see(k, t);
+            if (k.scale) scale.see(k, t);
+        }
         Vec3 v;
         Quat q;
-        if (samplePart(track.keys, t, [](const Keyframe& k) { return k.position ? &*k.position : nullptr; }, mixVec, v))
+        if (position.value(t, [](const Keyframe& k) { return &*k.position; }, mixVec, v))
             addSample(acc.position, acc.wPosition, v, weight);
-        if (samplePart(track.keys, t, [](const Keyframe& k) { return k.rotation ? &*k.rotation : nullptr; }, mixQuat, q))
+        if (rotation.value(t, [](const Keyframe& k) { return &*k.rotation; }, mixQuat, q))
             addSample(acc.rotation, acc.wRotation, q, weight);
-        if (samplePart(track.keys, t, [](const Keyframe& k) { return k.scale ? &*k.scale : nullptr; }, mixVec, v))
-            addSample(acc.scale, acc.wScale, v, weight);
+        if (scale.value(t, [](const Keyframe& k) { return &*k.scale; }, mixVec, v)) addSample(acc.scale, acc.wScale, v, weight);
     }
 }
 

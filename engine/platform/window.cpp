@@ -110,11 +110,14 @@ void Window::present() {
   // one. Where presenting throttles (vsync) that frame is long done and this costs nothing;
   // where it does not (offscreen drivers, some VMs), queued frames would otherwise pile up
   // without limit, with their memory.
+  // (A browser presents on its own and allows no waiting: not there.)
+#ifndef __EMSCRIPTEN__
   if (frameFence_) {
     glClientWaitSync(static_cast<GLsync>(frameFence_), GL_SYNC_FLUSH_COMMANDS_BIT, kFenceTimeoutNs);
     glDeleteSync(static_cast<GLsync>(frameFence_));
   }
   frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+#endif
 }
 
 bool Window::pumpOneFrame(const FrameFunction& frame) {

@@ -128,6 +128,23 @@ TEST_F(MediaTest, BadAnimatorDataIsLoggedNotFatal) {
     EXPECT_EQ(a->currentState(), "T");
 }
 
+TEST_F(MediaTest, TracksNamingOneNodeBlendAsOneAndANodeMadeAgainIsFoundAgain) {
+    SceneObject* o = build(R"([{"name": "Puppet", "components": [{"type": "Animator",
+        "clips": [{"name": "Pose", "loop": true, "tracks": [
+            {"path": "Arm", "keys": [{"time": 0, "position": [1, 0, 0]}]},
+            {"path": "./Arm", "keys": [{"time": 0, "position": [3, 0, 0]}]}]}],
+        "layers": [{"states": [{"name": "S", "clip": "Pose"}]}]}],
+      "children": [{"name": "Arm"}]}])");
+    t.host.runFrame(0.1f);
+    EXPECT_NEAR(o->node().find("Arm")->localPosition().x, 2.f, 1e-5f) << "both samples, averaged";
+
+    t.host.destroyImmediate(&o->node().find("Arm")->object());
+    t.host.runFrame(0.1f);  // nothing to animate: no harm
+    SceneObject* arm = t.host.createObject("Arm", &o->node());
+    t.host.runFrame(0.1f);
+    EXPECT_NEAR(arm->node().localPosition().x, 2.f, 1e-5f);
+}
+
 // Two clips on one node plus an overlay clip on a second layer.
 const char* kPlayer = R"([{"name": "Door", "components": [{"type": "Clicker"}, {"type": "ClipPlayer", "defaultClip": "Closed",
   "clips": [
