@@ -98,6 +98,8 @@ describe('the page', () => {
       const audio = await waitFor('the audio output', () => page.evaluate(() =>
         Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state === 'running'), 5000);
       assert.ok(audio);
+      await sleep(500);  // the output mixes a few buffers
+      assert.deepEqual(game.errors, []);
     }));
 
   test('bad page parameters are refused on the page and in the console, and the game still starts', () =>
@@ -141,13 +143,18 @@ describe('the page goes on', () => {
         Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
         document.dispatchEvent(new Event('visibilitychange'));
       }, hidden);
+      const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state);
+      await page.touchscreen.tap(195, 800);  // the player's first touch turns the sound on
+      await waitFor('the audio running', async () => (await audioState()) === 'running', 5000);
       await setHidden(true);
       await sleep(300);  // a line of the last second may still be on its way
       const heldAt = game.trace.length;
       await sleep(2500);
       assert.equal(game.trace.length, heldAt, 'no game second passes while hidden');
+      assert.equal(await audioState(), 'suspended', 'the audio sleeps while hidden');
       await setHidden(false);
       await waitFor('game time again', () => game.trace.length >= heldAt + 2, 5000);
+      assert.equal(await audioState(), 'running', 'and wakes with the page');
 
       await page.evaluate(() => {
         window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
