@@ -98,3 +98,23 @@ export function slowDatabase(page) {
     };
   });
 }
+
+// Taps the game's audio output before the speakers: window.audioPeak is the loudest sample so far.
+export function listenToAudio(page) {
+  return page.evaluateOnNewDocument(() => {
+    const connect = AudioNode.prototype.connect;
+    window.audioPeak = 0;
+    AudioNode.prototype.connect = function (target, ...rest) {
+      if (this instanceof ScriptProcessorNode && target instanceof AudioDestinationNode) {
+        const analyser = this.context.createAnalyser();
+        const samples = new Float32Array(analyser.fftSize);
+        setInterval(() => {
+          analyser.getFloatTimeDomainData(samples);
+          for (const v of samples) window.audioPeak = Math.max(window.audioPeak, Math.abs(v));
+        }, 20);
+        connect.call(this, analyser);
+      }
+      return connect.call(this, target, ...rest);
+    };
+  });
+}

@@ -8,8 +8,8 @@ import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 import {PNG} from 'pngjs';
 
-import {colourCount, lastLine, launchBrowser, openGame, playLines, screenshot, SITE, sleep, slowDatabase,
-        startServer, stopServer, waitFor} from './support.mjs';
+import {colourCount, lastLine, launchBrowser, listenToAudio, openGame, playLines, screenshot, SITE, sleep,
+        slowDatabase, startServer, stopServer, waitFor} from './support.mjs';
 
 let server, url;
 before(async () => {
@@ -77,7 +77,7 @@ describe('the page', () => {
 
   test('touch starts the car, steers it both ways, and unlocks audio', () =>
     withProfile(async (context) => {
-      const game = await openGame(context, url + '?trace=1&seed=3');
+      const game = await openGame(context, url + '?trace=1&seed=3', listenToAudio);
       const {page} = game;
       await waitFor('touch allowed', () => game.trace.some((l) => l.allowContact), 30000);
       const audioBefore = await page.evaluate(() => !!(Module.SDL2 && Module.SDL2.audio));
@@ -98,7 +98,7 @@ describe('the page', () => {
       const audio = await waitFor('the audio output', () => page.evaluate(() =>
         Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state === 'running'), 5000);
       assert.ok(audio);
-      await sleep(500);  // the output mixes a few buffers
+      await waitFor('sound', () => page.evaluate(() => window.audioPeak > 0.01), 5000);
       assert.deepEqual(game.errors, []);
     }));
 
