@@ -43,6 +43,7 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* why = "";  // refused by our own checks, before the decoder runs
   } cases[] = {
       {"empty", ""},
       {"a header claiming 23,901 x 20,046", pngHeader(23901, 20046)},
@@ -52,9 +53,10 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
       {"a BMP", "BM" + std::string(60, '\0')},
       {"a JPEG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\0')},
       {"text", "not an image at all"},
-      {"a data chunk claiming two gigabytes", pngHeader(2, 2) + std::string("\x7f\xff\xff\xf0IDATxx", 10)},
-      {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) +
-                                        valid.substr(33)},
+      {"a data chunk claiming two gigabytes", pngHeader(2, 2) + std::string("\x7f\xff\xff\xf0IDATxx", 10),
+       "runs past the end"},
+      {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) + valid.substr(33),
+       "empty image data chunk"},
   };
   for (const Case& c : cases) {
     RgbaImage out;
@@ -62,6 +64,7 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
     std::string why;
     EXPECT_FALSE(decodePngRgba(c.bytes, "Icons/x.png", out, why)) << c.name;
     EXPECT_NE(why.find("Icons/x.png"), std::string::npos) << c.name << ": " << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     EXPECT_EQ(out.width, 7) << c.name << ": left untouched";
   }
 }
