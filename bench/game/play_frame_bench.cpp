@@ -75,6 +75,16 @@ void BM_PlayFrameBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayFrameBuild)->Unit(benchmark::kMillisecond);
 
+// What the scene view adds to every fixed step of the windowed game: recording the placement of
+// every drawn node for drawing between steps (here nothing moves between the calls: the cost of
+// walking the scene and of the nodes at rest, most of the road).
+void BM_PlayFixedStepRecord(benchmark::State& state) {
+    PlayScene& s = scene();
+    if (!s.ok) return state.SkipWithError("no GL ES 3 context or the play scene did not load");
+    for (auto _ : state) s.view->fixedStep();
+}
+BENCHMARK(BM_PlayFixedStepRecord)->Unit(benchmark::kMicrosecond);
+
 void BM_PlayFrameBuildAndSubmit(benchmark::State& state) {
     PlayScene& s = scene();
     if (!s.ok) return state.SkipWithError("no GL ES 3 context or the play scene did not load");

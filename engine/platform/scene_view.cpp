@@ -14,11 +14,6 @@
 namespace engine {
 namespace {
 
-uint64_t keyOf(const Node& n) {
-    Handle h = n.object().handle();
-    return (uint64_t(h.index) << 32) | h.generation;
-}
-
 glm::vec4 toVec(const Colour& c) { return {c.r, c.g, c.b, c.a}; }
 
 bool meshKindOf(const std::string& name, MeshKind& kind) {
@@ -59,13 +54,50 @@ Mat4 compose(const Vec3& p, const Quat& q, const Vec3& s) {
 
 }  // namespace
 
+template <class Visit>
+void SceneView::forEachActiveObject(Visit&& visit) {
+    // A stack: the kept scene's roots go in first, each scene's in reverse, so that objects come
+    // off depth first in scene order, the active scene's before the kept one's.
+    walk_.clear();
+    for (const Scene* scene : {&host_.keptScene(), &host_.activeScene()})
+        for (auto it = scene->roots().rbegin(); it != scene->roots().rend(); ++it) walk_.push_back(*it);
+    while (!walk_.empty()) {
+        SceneObject& o = *walk_.back();
+        walk_.pop_back();
+        if (o.destroyed() || !o.activeInHierarchy()) continue;
+        const Node& n = o.node();
+        for (int i = n.childCount() - 1; i >= 0; --i) walk_.push_back(&n.child(i)->object());
+        visit(o);
+    }
+}
+
 void SceneView::fixedStep() {
     ++step_;
-    host_.forEachActiveObject([&](SceneObject& o) {
-        if (!o.getComponent<MeshRenderer>() && !o.getComponent<SpriteRenderer>()) return;
+    const TypeInfo& meshType = MeshRenderer::staticType();
+    const TypeInfo& spriteType = SpriteRenderer::staticType();
+    forEachActiveObject([&](SceneObject& o) {
+        bool drawn = false;
+        for (auto& c : o.components())
+            if (!c->destroyed() && (c->type().isA(meshType) || c->type().isA(spriteType))) {
+                drawn = true;
+                break;
+            }
+        if (!drawn) return;
         const Node& n = o.node();
-        auto [it, fresh] = tracks_.try_emplace(keyOf(n));
-        Track& t = it->second;
+        // Tracks sit by the object's handle slot; a slot's new owner has another generation.
+        const Handle h = o.handle();
+        if (h.index >= tracks_.size()) tracks_.resize(size_t(h.index) + 1);
+        Track& t = tracks_[h.index];
+        const bool fresh = t.generation != h.generation;
+        t.generation = h.generation;
+        if (!fresh && t.step + 1 == step_ && t.version == n.version()) {
+            // Not moved since the last step (most of the road): the placement is the one recorded.
+            t.prevPosition = t.position;
+            t.prevRotation = t.rotation;
+            t.prevScale = t.scale;
+            t.step = step_;
+            return;
+        }
         Vec3 p = n.position();
         Quat q = n.rotation();
         Vec3 s = n.lossyScale();
@@ -84,17 +116,16 @@ void SceneView::fixedStep() {
         t.version = n.version();
         t.step = step_;
     });
-    // Forget nodes that were not seen for a while (destroyed or switched off).
-    if (step_ % 64 == 0) std::erase_if(tracks_, [&](auto& kv) { return kv.second.step + 2 < step_; });
 }
 
 Mat4 SceneView::placement(const Node& n, float alpha) {
     if (interpolate_) {
-        auto it = tracks_.find(keyOf(n));
+        const Handle h = n.object().handle();
         // A node moved outside the fixed step (or never recorded) is drawn where it is.
-        if (it != tracks_.end() && it->second.step == step_ && it->second.version == n.version()) {
-            const Track& t = it->second;
-            return interpolatePose(t.prevPosition, t.prevRotation, t.prevScale, t.position, t.rotation, t.scale, alpha);
+        if (h.index < tracks_.size()) {
+            const Track& t = tracks_[h.index];
+            if (t.generation == h.generation && t.step == step_ && t.version == n.version())
+                return interpolatePose(t.prevPosition, t.prevRotation, t.prevScale, t.position, t.rotation, t.scale, alpha);
         }
     }
     return compose(n.position(), n.rotation(), n.lossyScale());
@@ -139,18 +170,8 @@ void SceneView::build(int width, int height, FrameDescription& f) {
     const TypeInfo& meshType = MeshRenderer::staticType();
     const TypeInfo& spriteType = SpriteRenderer::staticType();
     const TypeInfo& particleType = ParticleEffect::staticType();
-    // Every active object, depth first from the roots of the active scene, then the kept one.
-    // A stack: the kept scene's roots go in first, each scene's in reverse, so that they come
-    // off in order.
-    walk_.clear();
-    for (const Scene* scene : {&host_.keptScene(), &host_.activeScene()})
-        for (auto it = scene->roots().rbegin(); it != scene->roots().rend(); ++it) walk_.push_back(*it);
-    while (!walk_.empty()) {
-        SceneObject& o = *walk_.back();
-        walk_.pop_back();
-        if (o.destroyed() || !o.activeInHierarchy()) continue;
+    forEachActiveObject([&](SceneObject& o) {
         const Node& n = o.node();
-        for (int i = n.childCount() - 1; i >= 0; --i) walk_.push_back(&n.child(i)->object());
         for (auto& c : o.components()) {
             if (c->destroyed() || !c->enabled()) continue;
             const TypeInfo& type = c->type();
@@ -185,7 +206,7 @@ void SceneView::build(int width, int height, FrameDescription& f) {
                     f.particles.push_back({q.position, q.size, toVec(q.colour)});
             }
         }
-    }
+    });
     // World-space panels share a plane; later ones (bar fills over bar backgrounds) are nudged
     // toward the camera so that depth testing keeps their draw order.
     int worldLayer = 0;

@@ -4,7 +4,6 @@
 // the fixed step are drawn between their last two fixed-step placements, so motion is smooth at
 // any frame rate; game logic never sees the blended placement.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/host.h"
@@ -31,12 +30,16 @@ private:
         Vec3 prevPosition, position;
         Quat prevRotation, rotation;
         Vec3 prevScale, scale;
+        uint32_t generation = 0;  // of the object's handle: 0 for a slot never recorded
         uint32_t version = 0;
         uint64_t step = 0;
     };
     Mat4 placement(const Node& node, float alpha);
+    // Every active object, depth first in scene order, without a function wrapper per call.
+    template <class Visit>
+    void forEachActiveObject(Visit&& visit);
     Host& host_;
-    std::unordered_map<uint64_t, Track> tracks_;
+    std::vector<Track> tracks_;  // by the slot of the object's handle
     std::vector<SceneObject*> walk_;         // objects still to visit while building
     std::vector<UiDrawItem> uiScratch_;      // this frame's UI
     uint64_t step_ = 0;

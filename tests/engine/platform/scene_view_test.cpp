@@ -44,6 +44,20 @@ TEST_F(SceneViewTest, FixedStepMotionIsDrawnBetweenTheLastTwoSteps) {
     EXPECT_NEAR(view->build(720, 1280).draws[0].model[3].z, 3.f, 1e-4f);
 }
 
+TEST_F(SceneViewTest, ANodeThatStopsIsDrawnStillFromTheNextStepOn) {
+    SceneObject* moving = t.host.createObject("Moving");
+    moving->addComponent<MeshRenderer>();
+    auto* mover = moving->addComponent<Mover>();
+    t.host.runFixedSteps(3);  // z = 3
+    mover->setEnabled(false);
+    t.host.runFixedSteps(1);  // stays at 3
+    t.host.runFrame(0.01f);   // half a step on
+    EXPECT_NEAR(view->build(720, 1280).draws[0].model[3].z, 3.f, 1e-4f);
+    t.host.runFixedSteps(1);
+    t.host.runFrame(0.01f);
+    EXPECT_NEAR(view->build(720, 1280).draws[0].model[3].z, 3.f, 1e-4f);
+}
+
 TEST_F(SceneViewTest, LaterWorldSpacePanelsAreNudgedTowardTheCamera) {
     SceneObject* camera = t.host.createObject("Camera");
     camera->addComponent<Camera>();
