@@ -218,7 +218,9 @@ TEST(WindowSizeTest, TheDefaultWindowFitsTheDisplay) {
     } cases[] = {{1040, 928}, {1080, 960}, {2000, 1280}, {600, 528}, {300, 480}, {0, 960}};
     for (const Case& c : cases) {
         EXPECT_EQ(fittingWindowHeight(c.usable), c.expect) << c.usable;
-        if (c.usable >= 600) EXPECT_LE(fittingWindowHeight(c.usable) + 40, c.usable) << "room for a title bar";
+        if (c.usable >= 600) {
+            EXPECT_LE(fittingWindowHeight(c.usable) + 40, c.usable) << "room for a title bar";
+        }
     }
 }
 

@@ -164,7 +164,9 @@ TEST(UntrustedFilesTest, PathsAndLinksOutOfTheContentFolderAreRefused) {
         std::string why;
         std::string file = resolveContentPath(dir, c.path, {".json", ""}, &why);
         EXPECT_EQ(!file.empty(), c.found) << c.path;
-        if (!c.found) EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+        if (!c.found) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.path << ": " << why;
+        }
     }
     LogCapture log;
     EXPECT_EQ(t.host.resources().loadTemplate("Inside/Leak"), nullptr);

@@ -86,7 +86,9 @@ TEST(RoadMapBuilder, ReusesRoadPiecesClonesMissingOnesAndSwitchesOffTheRest) {
         for (int i = 0; i < b.road().childCount(); ++i) {
             const bool active = i < int(c.activeZ.size());
             EXPECT_EQ(b.road().child(i)->object().activeSelf(), active) << "piece " << i;
-            if (active) EXPECT_FLOAT_EQ(b.road().child(i)->position().z, c.activeZ[size_t(i)]) << "piece " << i;
+            if (active) {
+                EXPECT_FLOAT_EQ(b.road().child(i)->position().z, c.activeZ[size_t(i)]) << "piece " << i;
+            }
         }
     }
 }
@@ -161,7 +163,9 @@ TEST(RoadMapBuilder, ReadsPositionsOfThreeNumbersOrMore) {
                           Case{"1,,3", false, {}}, Case{"1,nan,3", false, {}}, Case{"1,2e1,3", true, {1, 20, 3}}}) {
         engine::Vec3 v;
         EXPECT_EQ(RoadMapData::ParseVector(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.v) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.v) << c.text;
+        }
     }
 }
 

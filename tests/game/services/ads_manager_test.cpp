@@ -181,7 +181,7 @@ TEST_F(AdsTest, TheInterstitialCallbacksRunOnceWhicheverEventComesFirst) {
     startLoaded();
     Calls success, failed;
     ads->interAdsSuccessCallback = success.callback();
-    const engine::AdInfo info{interUnit(), AdFormat::Interstitial};
+    const engine::AdInfo info{interUnit(), AdFormat::Interstitial, "", ""};
     sdk->interstitial.hidden.raise(interUnit(), info);
     sdk->interstitial.revenuePaid.raise(interUnit(), info);
     EXPECT_EQ(success.count, 1);

@@ -114,7 +114,9 @@ TEST(FormationHelper, AZoneTakesAGridInRowsOfTwentyFive) {
             EXPECT_GE(o.z, -10.f + c.rowDepth * float(row) - 1e-4f) << "zombie " << n;
             EXPECT_LE(o.z, -10.f + c.rowDepth * float(row + 1) + 1e-4f) << "zombie " << n;
         }
-        if (c.amount == 50) EXPECT_GT(b.offset(49).z, 10.f) << "the 50th lies beyond the far edge";
+        if (c.amount == 50) {
+            EXPECT_GT(b.offset(49).z, 10.f) << "the 50th lies beyond the far edge";
+        }
     }
 }
 
