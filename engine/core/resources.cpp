@@ -29,11 +29,12 @@ std::string resolveContentPath(const std::string& contentDir, const std::string&
         if (why) *why = reason;
         return std::string();
     };
+    const std::string named = shortText(resourcePath);
     fs::path rel(resourcePath);
     if (resourcePath.empty()) return refuse("empty path");
-    if (rel.is_absolute()) return refuse("\"" + resourcePath + "\" is absolute; content paths are relative");
+    if (rel.is_absolute()) return refuse("\"" + named + "\" is absolute; content paths are relative");
     for (auto& part : rel)
-        if (part == "..") return refuse("\"" + resourcePath + "\" climbs out of the content folder");
+        if (part == "..") return refuse("\"" + named + "\" climbs out of the content folder");
     std::error_code ec;
     fs::path base = fs::weakly_canonical(fs::absolute(contentDir, ec), ec);
     for (const char* suffix : suffixes) {
@@ -43,10 +44,10 @@ std::string resolveContentPath(const std::string& contentDir, const std::string&
         fs::path real = fs::canonical(full, ec);
         if (ec) continue;
         auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-        if (b != base.end()) return refuse("\"" + resourcePath + "\" leads outside the content folder");
+        if (b != base.end()) return refuse("\"" + named + "\" leads outside the content folder");
         return full.string();
     }
-    return refuse("no file \"" + resourcePath + "\" under " + contentDir);
+    return refuse("no file \"" + named + "\" under " + contentDir);
 }
 
 std::string Resources::resolve(const std::string& resourcePath, const char* preferredExtension) const {
@@ -57,7 +58,7 @@ std::optional<std::string> Resources::loadText(const std::string& resourcePath) 
     std::string why;
     std::string file = resolveContentPath(contentDir_, resourcePath, {".json", "", ".txt"}, &why);
     if (file.empty()) {
-        log::error("resources: no text asset at \"" + resourcePath + "\": " + why);
+        log::error("resources: no text asset: " + why);
         return std::nullopt;
     }
     std::string text, error;
@@ -76,7 +77,7 @@ SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
     templates_[resourcePath] = nullptr;  // a template that includes itself finds nothing
     std::string file = resolve(resourcePath);
     if (file.empty()) {
-        log::error("resources: no template at \"" + resourcePath + "\"");
+        log::error("resources: no template at \"" + shortText(resourcePath) + "\"");
         return nullptr;
     }
     auto text = loadText(resourcePath);

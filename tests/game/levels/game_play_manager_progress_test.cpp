@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "engine/core/random.h"
@@ -206,6 +207,31 @@ TEST_F(DirectorTest, ACounterAtTheTopOfItsRangeStaysThereInsteadOfTurningNegativ
     EXPECT_EQ(g.host.store().getInt("ShowLevel", 0), std::numeric_limits<int32_t>::max());
     run(0.7f);
     EXPECT_EQ(text("TxtLv"), "Level 2147483647");
+}
+
+// Car numbers no car can have are refused on load, naming the file and the field; the car keeps
+// its defaults and drives.
+TEST_F(DirectorTest, ACarTemplateWithImpossibleNumbersKeepsItsDefaults) {
+    Json car = Json::parse(carJson(0));
+    car["components"][0]["_MoveSpeed"] = 1e300;
+    car["components"][0]["_CurrentLevel"] = 1e300;
+    car["components"][0]["_TurnSpeed"] = -1e6;
+    car["components"][0]["_ForceStop"] = false;
+    g.writeContent("Cars/Car1.json", car.dump());
+    engine::LogCapture log;
+    buildAndSettle();
+    CarBehavior* c = gm->MainCar();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->CurrentLevel(), 0);
+    EXPECT_EQ(c->_MoveSpeed, CarBehavior()._MoveSpeed);
+    EXPECT_EQ(c->_TurnSpeed, CarBehavior()._TurnSpeed);
+    for (const char* field : {"_MoveSpeed", "_CurrentLevel", "_TurnSpeed"}) {
+        bool named = false;
+        for (auto& e : log.errors()) named = named || (e.find("Cars/Car1.json") != std::string::npos && e.find(field) != std::string::npos);
+        EXPECT_TRUE(named) << field;
+    }
+    run(1.f);
+    EXPECT_TRUE(std::isfinite(c->node().position().z));
 }
 
 TEST_F(DirectorTest, TryAgainRebuildsTheSameLevelWithoutSaving) {
