@@ -30,14 +30,22 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
     return false;
   }
   // The decoder copies each image data chunk into a buffer it grows as it goes; an empty chunk
-  // before any other would be copied into no buffer at all. No exporter writes one.
+  // before any other would be copied into no buffer at all. No exporter writes one. It also grows
+  // that buffer to the length a chunk claims before reading it, so a few bytes claiming gigabytes
+  // would cost gigabytes: such a chunk is refused here.
   for (std::size_t at = 8; at + 8 <= bytes.size();) {
     const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
                                  std::uint32_t(data[at + 2]) << 8 | std::uint32_t(data[at + 3]);
-    if (length == 0 && std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+    const bool imageData = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+    if (length == 0 && imageData) {
       error = name + ": an empty image data chunk";
       return false;
     }
+    if (imageData && length > bytes.size() - at - 8) {
+      error = name + ": an image data chunk runs past the end of the file";
+      return false;
+    }
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;  // what follows is not read
     if (length > bytes.size()) break;  // the decoder reports the truncation
     at += 12 + std::size_t(length);
   }

@@ -43,6 +43,7 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
   struct Case {
     const char* name;
     std::string bytes;
+    const char* reason = "";
   } cases[] = {
       {"empty", ""},
       {"a header claiming 23,901 x 20,046", pngHeader(23901, 20046)},
@@ -54,6 +55,9 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
       {"text", "not an image at all"},
       {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) +
                                         valid.substr(33)},
+      {"a data chunk claiming 1.8 GB in a small file",
+       valid.substr(0, valid.size() - 12) + std::string("\x6F\x77\x4B\xCBIDAT", 8) + std::string(9, 'x'),
+       "runs past the end"},
   };
   for (const Case& c : cases) {
     RgbaImage out;
@@ -62,7 +66,12 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
     EXPECT_FALSE(decodePngRgba(c.bytes, "Icons/x.png", out, why)) << c.name;
     EXPECT_NE(why.find("Icons/x.png"), std::string::npos) << c.name << ": " << why;
     EXPECT_EQ(out.width, 7) << c.name << ": left untouched";
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
   }
+  // Bytes after the end chunk are never read, whatever they claim.
+  RgbaImage trailing;
+  EXPECT_TRUE(decodePngRgba(valid + std::string("\x7F\xFF\xFF\xFFIDAT", 8), "Icons/x.png", trailing, error))
+      << error;
 }
 
 TEST(ImageIoTest, RowsComeBottomFirstWhenAsked) {
