@@ -32,7 +32,7 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
   // The decoder grows a buffer for each image data chunk to the length the chunk claims before
   // it reads the chunk (a 100-byte file may ask for gigabytes), and copies an empty chunk before
   // any other into no buffer at all. Every chunk must fit the file; no exporter writes an empty
-  // data chunk.
+  // data chunk. Bytes after the end chunk are never read.
   for (std::size_t at = 8; at + 8 <= bytes.size();) {
     const std::uint32_t length = std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 |
                                  std::uint32_t(data[at + 2]) << 8 | std::uint32_t(data[at + 3]);
@@ -41,6 +41,7 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
       error = name + ": an empty image data chunk";
       return false;
     }
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;  // what follows is not read
     if (std::size_t(length) > bytes.size() - at - 8) {
       error = name + ": a chunk of " + std::to_string(length) + " bytes runs past the end of the file";
       return false;

@@ -6,7 +6,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
-#include "engine/physics/collider.h"
+#include "game/zombies/FormationNudge.h"
 #include "game/zombies/ZombieGroupController.h"
 #include "game/zombies/ZombieZoneController.h"
 
@@ -97,32 +97,9 @@ void HelperEditZombieZone::GenerateSequence() {
         _zomList.emplace_back(clone);
         _CurrentZom = engine::Ref<engine::SceneObject>(clone);
     }
+    // The same zombie is pushed every frame until it stands free of the others.
     engine::SceneObject* current = _CurrentZom.get();
-    engine::Collider* mine = current ? current->getComponent<engine::Collider>() : nullptr;
-    if (!mine) {
-        _Createnew = true;
-        return;
-    }
-    const engine::Bounds bounds = mine->bounds();
-    engine::Vec3 sum(0.f);
-    int n = 0;
-    for (const auto& ref : _zomList) {
-        engine::SceneObject* other = ref.get();
-        if (!other || other == current) continue;
-        engine::Collider* theirs = other->getComponent<engine::Collider>();
-        if (!theirs || !bounds.intersects(theirs->bounds())) continue;
-        sum += current->node().position() - other->node().position();
-        ++n;
-    }
-    if (n == 0) {
-        _Createnew = true;
-        return;
-    }
-    _Createnew = false;
-    const engine::Vec3 mean = sum / float(n);
-    const float len = glm::length(mean);
-    const engine::Vec3 step = len > 1e-5f ? mean / len : engine::Vec3(0.f);
-    current->node().setPosition(current->node().position() + step * kNudge);
+    _Createnew = !current || !NudgeFromOverlaps(*current, _zomList, kNudge);
 }
 
 void HelperEditZombieZone::SaveZombiePosition() {

@@ -6,10 +6,10 @@
 #include "engine/log/log.h"
 #include "engine/core/maths.h"
 #include "engine/core/random.h"
-#include "engine/physics/collider.h"
 #include "game/foundation/Overlord.h"
 #include "game/sound/SoundManager.h"
 #include "game/vehicle/CarBehavior.h"
+#include "game/zombies/FormationNudge.h"
 #include "game/zombies/HelperEditZombieZone.h"
 #include "game/zombies/ZombieController.h"
 
@@ -129,31 +129,9 @@ void ZombieGroupController::GenerateSequence() {
         if (engine::Node* first = zombie->node().child(0)) first->setPosition(first->position() + engine::Vec3(0, 2, 0));
         _CurrentZom = engine::Ref<engine::SceneObject>(&zombie->object());
     }
+    // The group never clears _Createnew: each new zombie is nudged at most once.
     engine::SceneObject* current = _CurrentZom.get();
-    engine::Collider* mine = current ? current->getComponent<engine::Collider>() : nullptr;
-    if (!mine) {
-        _Createnew = true;
-        return;
-    }
-    const engine::Bounds bounds = mine->bounds();
-    engine::Vec3 sum(0.f);
-    int n = 0;
-    for (const auto& ref : _ListZombieController) {
-        ZombieController* other = ref.get();
-        if (!other || &other->object() == current) continue;
-        engine::Collider* theirs = other->object().getComponent<engine::Collider>();
-        if (!theirs || !bounds.intersects(theirs->bounds())) continue;
-        sum += current->node().position() - other->node().position();
-        ++n;
-    }
-    if (n == 0) {
-        _Createnew = true;
-        return;
-    }
-    const engine::Vec3 mean = sum / float(n);
-    const float len = glm::length(mean);
-    const engine::Vec3 step = len > 1e-5f ? mean / len : engine::Vec3(0.f);
-    current->node().setPosition(current->node().position() + step * kNudge);
+    if (!current || !NudgeFromOverlaps(*current, _ListZombieController, kNudge)) _Createnew = true;
 }
 
 void ZombieGroupController::SaveZombiePosition(const std::vector<engine::SceneObject*>& list, Callback callback) {

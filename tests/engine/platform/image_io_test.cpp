@@ -57,6 +57,9 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
        "runs past the end"},
       {"an empty first data chunk", pngHeader(2, 2) + std::string("\0\0\0\0IDAT\0\0\0\0", 12) + valid.substr(33),
        "empty image data chunk"},
+      {"a data chunk claiming 1.8 GB in a small file",
+       valid.substr(0, valid.size() - 12) + std::string("\x6F\x77\x4B\xCBIDAT", 8) + std::string(9, 'x'),
+       "runs past the end"},
   };
   for (const Case& c : cases) {
     RgbaImage out;
@@ -67,6 +70,10 @@ TEST(ImageIoTest, BadImagesAreRefusedByNameBeforeAnythingBigIsAllocated) {
     EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
     EXPECT_EQ(out.width, 7) << c.name << ": left untouched";
   }
+  // Bytes after the end chunk are never read, whatever they claim.
+  RgbaImage trailing;
+  EXPECT_TRUE(decodePngRgba(valid + std::string("\x7F\xFF\xFF\xFFIDAT", 8), "Icons/x.png", trailing, error))
+      << error;
 }
 
 TEST(ImageIoTest, RowsComeBottomFirstWhenAsked) {
