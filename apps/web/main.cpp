@@ -1,6 +1,7 @@
 // Gatecrash in a browser: the page's animation-frame callback drives GameApp::runOneFrame, as the
-// native loop does, with the canvas as the window. The page (index.html) passes its query, reports
-// the first frame, unlocks audio on the first touch and shows refused parameters.
+// native loop does (apps/gatecrash/windowed.cpp), with the canvas as the window. The page
+// (index.html) passes its query, reports the first frame, unlocks audio on the first touch, turns
+// the back gesture of an installed app into the back key and shows refused parameters.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -14,6 +15,8 @@
 #include "apps/web/page_parameters.h"
 #include "engine/log/log.h"
 #include "engine/media/audio.h"
+#include "engine/media/haptics.h"
+#include "engine/media/input.h"
 #include "engine/platform/audio_output.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
@@ -32,6 +35,16 @@ EM_JS(void, pageShowProblem, (const char* text), { gatecrashPage.showProblem(UTF
 EM_JS(void, pageFail, (const char* text), { gatecrashPage.fail(UTF8ToString(text)); });
 EM_JS(int, pageAudioUnlocked, (), { return gatecrashPage.audioUnlocked ? 1 : 0; });
 EM_JS(void, pageFirstFrame, (), { gatecrashPage.firstFrame(); });
+// True once after the page was hidden: a hidden tab stops the animation frames, so the window's
+// hidden and shown events may reach the same frame and the absence would go unseen.
+EM_JS(int, pageTakeWentAway, (), {
+    var away = gatecrashPage.wentAway;
+    gatecrashPage.wentAway = false;
+    return away ? 1 : 0;
+});
+EM_JS(int, pageCanVibrate, (), { return typeof navigator.vibrate === "function" ? 1 : 0; });
+// Browsers refuse a vibration before the first tap; the refusal is theirs to log.
+EM_JS(void, pageVibrate, (int ms), { try { navigator.vibrate(ms); } catch (e) {} });
 // clang-format on
 
 namespace {
@@ -47,14 +60,16 @@ struct WebGame {
     bool contextLost = false;
     bool contextRestored = false;
     bool drewFirstFrame = false;
+    bool wasAway = false;
     bool over = false;
+    engine::FrameDescription frame;  // kept from frame to frame: its lists keep their storage
 };
 WebGame* game = nullptr;
 
 std::vector<engine::Voice> voicesOf(engine::Host& host) {
     std::vector<engine::Voice> out;
     if (auto* audio = host.system<engine::AudioSystem>())
-        for (auto& v : audio->playingVoices()) out.push_back({v.id, v.sound, v.startTime, v.volume, v.loop});
+        for (auto& v : audio->playingVoices()) out.push_back({v.id, v.sound, v.startTime, v.volume, v.loop, v.pitch});
     return out;
 }
 
@@ -92,20 +107,30 @@ void frame() {
     if (!g.audio.isOpen() && pageAudioUnlocked()) g.audio.open();
 
     bool running = g.window.pumpOneFrame([&](const engine::InputFrame& in) {
-        bool hold = in.paused || g.contextLost;
-        g.audio.setPaused(hold);
-        g.audio.setMuted(in.muted);
+        // Escape or the back key, a hidden tab or page and M go to the game, whose pause menu and
+        // settings decide; frames go on while it is paused (time stands still, the menu takes taps).
+        engine::SystemKeys& keys = engine::systemKeys();
+        keys.backPressed = in.pauseToggled;
+        keys.focusLost = (in.away && !g.wasAway) || pageTakeWentAway();
+        keys.mutePressed = in.muteToggled;
+        g.wasAway = in.away;
         engine::PointerState p = in.pointer;
         p.screenWidth = g.window.pixelWidth();
         p.screenHeight = g.window.pixelHeight();
-        if (!hold && !g.over && !g.app->runOneFrame(real, &p)) {
+        // Without a context the game holds: nothing it did could be seen.
+        if (!g.contextLost && !g.over && !g.app->runOneFrame(real, &p)) {
             g.over = true;  // the scene stays on screen
             engine::log::info("web: the run is over");
         }
+        // The pause menu and an ad over the game both pause the audio system.
+        if (auto* sound = g.app->host().system<engine::AudioSystem>()) {
+            g.audio.setPaused(sound->paused() || in.away || g.contextLost);
+            g.audio.setMuted(sound->muted());
+        }
         g.audio.submit(voicesOf(g.app->host()));
         if (g.contextLost) return;
-        engine::FrameDescription f = g.view->build(g.window.pixelWidth(), g.window.pixelHeight());
-        g.renderer->renderFrame(f);
+        g.view->build(g.window.pixelWidth(), g.window.pixelHeight(), g.frame);
+        g.renderer->renderFrame(g.frame);
         if (!g.drewFirstFrame) {
             g.drewFirstFrame = true;
             pageFirstFrame();
@@ -143,6 +168,9 @@ int main() {
     game->renderer = std::make_unique<engine::Renderer>(engine::RendererConfig{"/content"});
     if (!game->renderer->init()) return fail("the renderer could not start on WebGL 2"), 1;
     game->view = &game->app->host().addSystem<engine::SceneView>(game->app->host());
+    // The game sends a pulse only while vibration is on in its settings. The browser takes a
+    // duration alone: a pulse's strength has no say here.
+    if (pageCanVibrate()) engine::haptics::setOutput([](float, int ms) { pageVibrate(ms); });
     emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, onContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, onContextRestored);
 

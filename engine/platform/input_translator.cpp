@@ -162,7 +162,8 @@ void InputTranslator::handle(const SDL_Event& e) {
         rightKey_ = down;
         if (down) lastKey_ = Key::Right;
       } else if (down && !e.key.repeat) {
-        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+        // A browser reports its back key by position only (no key code): the scancode counts.
+        if (key == SDLK_ESCAPE || key == SDLK_AC_BACK || sc == SDL_SCANCODE_AC_BACK) {
           userPaused_ = !userPaused_;
           frame_.pauseToggled = true;
         } else if (key == SDLK_m) {

@@ -182,6 +182,10 @@ TEST_F(InputTranslatorTest, TogglesFireOnceAndIgnoreRepeats) {
   EXPECT_TRUE(f2.paused);
   EXPECT_FALSE(f2.pauseToggled);
   EXPECT_FALSE(frame({key(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE)}).paused);
+  // The back button, with its key code or (as browsers send it) by scancode alone.
+  EXPECT_TRUE(frame({key(true, SDL_SCANCODE_AC_BACK, SDLK_AC_BACK)}).pauseToggled);
+  EXPECT_TRUE(frame({key(true, SDL_SCANCODE_AC_BACK, SDLK_UNKNOWN)}).pauseToggled);
+  EXPECT_FALSE(input_.frame().paused);
 
   EXPECT_TRUE(frame({key(true, SDL_SCANCODE_M, SDLK_m)}).muted);
   EXPECT_TRUE(input_.frame().muteToggled);
