@@ -25,11 +25,28 @@ for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 updated=0
-if [ "$WEB" = 1 ] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "setup: adding Debian's source lines (for apt-get source libsdl2 bullet)"
-  . /etc/os-release
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$VERSION_CODENAME" "$VERSION_CODENAME" | $SUDO tee /etc/apt/sources.list.d/gatecrash-src.sources >/dev/null
+# Source lines for `apt-get source`, made from the machine's own Debian entries with the type
+# changed to deb-src, so they name the mirror this machine already uses. Only apt's own files
+# count (*.list, *.sources); nothing is written once any deb-src entry is there.
+APT="/etc/apt"
+has_src() {
+  cat "$APT/sources.list" "$APT"/sources.list.d/*.list "$APT"/sources.list.d/*.sources 2>/dev/null |
+    grep -qE '^[[:space:]]*Types:.*deb-src|^[[:space:]]*deb-src[[:space:]]'
+}
+if [ "$WEB" = 1 ] && ! has_src; then
+  if [ -f "$APT/sources.list.d/debian.sources" ]; then
+    echo "setup: adding source lines from $APT/sources.list.d/debian.sources"
+    sed 's/^\([[:space:]]*Types:\).*/\1 deb-src/' "$APT/sources.list.d/debian.sources" |
+      $SUDO tee "$APT/sources.list.d/gatecrash-src.sources" >/dev/null
+  elif grep -qE '^[[:space:]]*deb[[:space:]]' "$APT/sources.list" 2>/dev/null; then
+    echo "setup: adding source lines from $APT/sources.list"
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$APT/sources.list" |
+      $SUDO tee "$APT/sources.list.d/gatecrash-src.list" >/dev/null
+  else
+    echo "setup: no Debian entry in $APT to make source lines from; add a deb-src entry for" >&2
+    echo "       'apt-get source libsdl2 bullet' (the web build needs it) and run this again" >&2
+    exit 1
+  fi
   $SUDO apt-get update -qq
   updated=1
 fi

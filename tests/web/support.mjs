@@ -99,22 +99,91 @@ export function slowDatabase(page) {
   });
 }
 
-// Taps the game's audio output before the speakers: window.audioPeak is the loudest sample so far.
+// Taps the game's audio output before the speakers: window.audioPeak is the loudest sample so far,
+// window.audioPeakSince(ms) the loudest since that page time (performance.now()).
 export function listenToAudio(page) {
   return page.evaluateOnNewDocument(() => {
     const connect = AudioNode.prototype.connect;
     window.audioPeak = 0;
+    const recent = [];  // [page time, loudest sample of the window the analyser holds then]
+    window.audioPeakSince = (ms) => recent.reduce((m, [at, peak]) => (at >= ms ? Math.max(m, peak) : m), 0);
     AudioNode.prototype.connect = function (target, ...rest) {
       if (this instanceof ScriptProcessorNode && target instanceof AudioDestinationNode) {
         const analyser = this.context.createAnalyser();
         const samples = new Float32Array(analyser.fftSize);
         setInterval(() => {
           analyser.getFloatTimeDomainData(samples);
-          for (const v of samples) window.audioPeak = Math.max(window.audioPeak, Math.abs(v));
+          let peak = 0;
+          for (const v of samples) peak = Math.max(peak, Math.abs(v));
+          window.audioPeak = Math.max(window.audioPeak, peak);
+          recent.push([performance.now(), peak]);
+          if (recent.length > 1000) recent.shift();
         }, 20);
         connect.call(this, analyser);
       }
       return connect.call(this, target, ...rest);
     };
+  });
+}
+
+// Counts the page's vibrations: window.vibrations holds the duration of each call.
+export function countVibrations(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    Navigator.prototype.vibrate = function (pattern) {
+      window.vibrations.push(pattern);
+      return true;
+    };
+  });
+}
+
+// The page's saved settings and progress, as the game last flushed them to IndexedDB.
+export async function storedRecord(page) {
+  return page.evaluate(async () => {
+    const db = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('gatecrash', 1);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const text = await new Promise((resolve, reject) => {
+      const request = db.transaction('store').objectStore('store').get('gatecrash/store.json');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    db.close();
+    return text ? JSON.parse(text) : null;
+  });
+}
+
+// The centre, in page points, of the widest band of `colour` (rgb) across the picture: a
+// full-width button such as the pause menu's resume. Null when no row is at least a third that colour.
+export function bandCentre(png, [r, g, b], scale = PHONE.deviceScaleFactor, near = 24) {
+  const rows = [];
+  let left = png.width, right = 0;
+  for (let y = 0; y < png.height; ++y) {
+    let n = 0, first = png.width, last = 0;
+    for (let x = 0; x < png.width; ++x) {
+      const i = (y * png.width + x) * 4;
+      if (Math.abs(png.data[i] - r) < near && Math.abs(png.data[i + 1] - g) < near && Math.abs(png.data[i + 2] - b) < near) {
+        ++n;
+        first = Math.min(first, x);
+        last = x;
+      }
+    }
+    if (n <= png.width / 3) continue;
+    rows.push(y);
+    left = Math.min(left, first);
+    right = Math.max(right, last);
+  }
+  if (rows.length === 0) return null;
+  return {x: (left + right) / 2 / scale, y: (rows[0] + rows[rows.length - 1]) / 2 / scale, rows: rows.length};
+}
+
+// Makes the page believe it was started as an installed app (display mode "fullscreen").
+export function asInstalledApp(page) {
+  return page.evaluateOnNewDocument(() => {
+    const matchMedia = window.matchMedia.bind(window);
+    window.matchMedia = (query) =>
+      (query.includes('display-mode') ? {matches: query.includes('fullscreen'), media: query} : matchMedia(query));
   });
 }

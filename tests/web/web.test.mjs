@@ -8,8 +8,8 @@ import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 import {PNG} from 'pngjs';
 
-import {colourCount, lastLine, launchBrowser, listenToAudio, openGame, playLines, screenshot, SITE, sleep,
-        slowDatabase, startServer, stopServer, waitFor} from './support.mjs';
+import {asInstalledApp, bandCentre, colourCount, countVibrations, lastLine, launchBrowser, listenToAudio, openGame, PHONE, playLines,
+        screenshot, SITE, sleep, slowDatabase, startServer, stopServer, storedRecord, waitFor} from './support.mjs';
 
 let server, url;
 before(async () => {
@@ -39,6 +39,34 @@ function whitePixels(png, fraction) {
 
 const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 1]);
 
+// The pause menu's resume button; the menu's switches sit in a column about the middle of the
+// screen, vibration as far below it as resume is above.
+const RESUME = [47, 164, 90];
+const vibrationButton = (resume) => ({x: resume.x, y: PHONE.height - resume.y});
+
+// Shows or hides the page as switching tabs or locking the phone does.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+  Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+const audioState = (page) => page.evaluate(() => Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state);
+const pageNow = (page) => page.evaluate(() => performance.now());
+const peakSince = (page, ms) => page.evaluate((t) => window.audioPeakSince(t), ms);
+
+// Starts the car of a game opened without the bot with a tap, which also turns the sound on; with
+// `holdAt` the finger stays down there and steers.
+async function startDriving(game, holdAt = null) {
+  await waitFor('touch allowed', () => game.trace.some((l) => l.allowContact), 30000);
+  if (holdAt === null) {
+    await game.page.touchscreen.tap(195, 600);
+  } else {
+    await game.page.touchscreen.touchStart(195, 600);
+    await game.page.touchscreen.touchMove(holdAt, 600);
+  }
+  await waitFor('the car driving', () => lastLine(game).car && lastLine(game).car.z > 0, 5000);
+}
+
 describe('the page', () => {
   test('autoplay goes through the three scenes in order, the car drives on, the play scene is drawn', (t) =>
     withProfile(async (context) => {
@@ -56,6 +84,7 @@ describe('the page', () => {
       await waitFor('six seconds of play', () => playLines(game).filter((l) => l.allowContact).length >= 6, 40000);
       const scenes = game.trace.map((l) => l.scene).filter((s, i, all) => i === 0 || s !== all[i - 1]);
       assert.deepEqual(scenes, ['0.StartScene', '1.LoadingScene', '2.GamePlayScene']);
+      assert.ok(playLines(game).some((l) => l.ads && l.ads.initialized), 'the ads service runs in the play scene');
       const z = playLines(game).filter((l) => l.allowContact).slice(-5).map((l) => l.car.z);
       assert.ok(increasing(z), `the car's z grows: ${z}`);
 
@@ -131,30 +160,117 @@ describe('the page', () => {
     }, ['--disable-3d-apis']));
 });
 
+describe('the pause menu', () => {
+  test('Escape, the back gesture or a hidden tab opens the pause menu: time and sound stop; a tap on resume goes on', () =>
+    withProfile(async (context) => {
+      // As an installed app, where the phone's back gesture walks the page's history.
+      const game = await openGame(context, url + '?trace=1&seed=5', (p) => Promise.all([listenToAudio(p), asInstalledApp(p)]));
+      const {page} = game;
+      await startDriving(game);
+      await waitFor('sound', () => page.evaluate(() => window.audioPeak > 0.01), 5000);
+      assert.equal(bandCentre((await screenshot(page, 'before-pause.png')).png, RESUME), null, 'no menu while driving');
+
+      const ways = [
+        ['Escape', () => page.keyboard.press('Escape')],
+        ['the back gesture', () => page.evaluate(() => history.back())],
+        ['a hidden tab', async () => {
+          await setHidden(page, true);
+          await sleep(1000);
+          assert.equal(await audioState(page), 'suspended', 'the audio sleeps while hidden');
+          await setHidden(page, false);  // back on the page, the menu waits for the player
+        }],
+        // A real hidden tab gets no animation frames: the game sees it hidden and back at once.
+        ['a tab away between two frames', () => page.evaluate(() => {
+          for (const h of [true, false]) {
+            Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+            document.dispatchEvent(new Event('visibilitychange'));
+          }
+        })],
+      ];
+      for (const [way, pause] of ways) {
+        await pause();
+        await sleep(400);  // a line of the last second may still be on its way; the sound fades out
+        const heldAt = game.trace.length;
+        const quietFrom = await pageNow(page);
+        await sleep(2000);
+        assert.equal(game.trace.length, heldAt, `${way}: no game second passes under the menu`);
+        const peak = await peakSince(page, quietFrom);
+        assert.ok(peak < 1e-4, `${way}: no sound under the menu (peak ${peak})`);
+        const resume = bandCentre((await screenshot(page, 'pause-menu.png')).png, RESUME);
+        assert.ok(resume, `${way}: the menu shows its resume button`);
+        await page.touchscreen.tap(resume.x, resume.y);
+        const tappedAt = await pageNow(page);
+        await waitFor(`${way}: game time again`, () => game.trace.length >= heldAt + 2, 5000);
+        await waitFor(`${way}: sound again`, async () => (await peakSince(page, tappedAt)) > 0.01, 5000);
+      }
+      assert.equal(await audioState(page), 'running');
+      assert.deepEqual(game.errors, []);
+    }));
+
+  test('M mutes every sound, and the game is still muted after a reload', () =>
+    withProfile(async (context) => {
+      const game = await openGame(context, url + '?trace=1&seed=3', listenToAudio);
+      const {page} = game;
+      await startDriving(game);
+      await waitFor('sound', () => page.evaluate(() => window.audioPeak > 0.01), 5000);
+      await page.keyboard.press('KeyM');
+      await sleep(300);
+      const quietFrom = await pageNow(page);
+      const lines = game.trace.length;
+      await sleep(1500);
+      assert.ok(game.trace.length > lines, 'the game goes on');
+      assert.ok((await peakSince(page, quietFrom)) < 1e-4, 'muted');
+      const stored = await storedRecord(page);
+      assert.deepEqual([stored['Settings.Music'], stored['Settings.Effects']], [0, 0], 'kept in the store');
+
+      game.trace.length = 0;
+      await page.reload();
+      await startDriving(game);
+      await waitFor('the audio output', async () => (await audioState(page)) === 'running', 5000);
+      await waitFor('two seconds of driving', () => playLines(game).filter((l) => l.car.z > 0).length >= 2, 10000);
+      assert.ok((await page.evaluate(() => window.audioPeak)) < 1e-4, 'still muted after the reload');
+      await page.keyboard.press('KeyM');
+      await waitFor('sound once M unmutes', () => page.evaluate(() => window.audioPeak > 0.01), 5000);
+      assert.deepEqual(game.errors, []);
+    }));
+
+  test('hits vibrate the phone, and nothing does once vibration is switched off in the menu', () =>
+    withProfile(async (context) => {
+      // On level 4 a car held on the right lane runs into a block.
+      const game = await openGame(context, url + '?trace=1&seed=3&level=4', countVibrations);
+      const {page} = game;
+      await startDriving(game, 300);
+      await waitFor('a vibration', () => page.evaluate(() => window.vibrations.length > 0), 30000);
+      await page.touchscreen.touchEnd();
+      const firstAt = lastLine(game).t;
+      const durations = await page.evaluate(() => window.vibrations);
+      assert.ok(durations.every((ms) => Number.isInteger(ms) && ms > 0 && ms <= 1000), `durations ${durations}`);
+
+      await page.keyboard.press('Escape');
+      await sleep(300);
+      const resume = bandCentre((await screenshot(page, 'pause-menu-vibration.png')).png, RESUME);
+      assert.ok(resume, 'the menu is open');
+      const off = vibrationButton(resume);
+      await page.touchscreen.tap(off.x, off.y);
+      await waitFor('vibration off in the store', async () => (await storedRecord(page))['Settings.Vibration'] === 0, 3000);
+
+      // The same drive again after a reload: the setting is remembered and nothing vibrates.
+      game.trace.length = 0;
+      await page.reload();
+      await startDriving(game, 300);
+      await waitFor('the drive past the first hit', () => playLines(game).some((l) => l.t >= firstAt + 3), 30000);
+      assert.deepEqual(await page.evaluate(() => window.vibrations), []);
+      assert.deepEqual(game.errors, []);
+    }));
+});
+
 describe('the page goes on', () => {
-  test('a hidden tab holds game time; a lost WebGL context comes back and the game goes on', () =>
+  test('a lost WebGL context comes back and the game goes on', () =>
     withProfile(async (context) => {
       const game = await openGame(context, url + '?trace=1&autoplay=1&seed=5');
       const {page} = game;
       await waitFor('the play scene', () => playLines(game).some((l) => l.allowContact), 30000);
-
-      const setHidden = (hidden) => page.evaluate((h) => {
-        Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
-        Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, hidden);
-      const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state);
-      await page.touchscreen.tap(195, 800);  // the player's first touch turns the sound on
-      await waitFor('the audio running', async () => (await audioState()) === 'running', 5000);
-      await setHidden(true);
-      await sleep(300);  // a line of the last second may still be on its way
-      const heldAt = game.trace.length;
-      await sleep(2500);
-      assert.equal(game.trace.length, heldAt, 'no game second passes while hidden');
-      assert.equal(await audioState(), 'suspended', 'the audio sleeps while hidden');
-      await setHidden(false);
-      await waitFor('game time again', () => game.trace.length >= heldAt + 2, 5000);
-      assert.equal(await audioState(), 'running', 'and wakes with the page');
+      await waitFor('two seconds of play', () => playLines(game).filter((l) => l.allowContact).length >= 2, 10000);
 
       await page.evaluate(() => {
         window.loseContext = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
