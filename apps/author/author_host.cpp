@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "apps/gatecrash/game_app.h"
 #include "engine/core/template_io.h"
+#include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 #include "game/levels/GamePlayManager.h"
 
@@ -31,14 +31,6 @@ bool isDesignField(const std::string& key) {
     return false;
 }
 
-bool readText(const std::string& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
 
 }  // namespace
 
@@ -58,8 +50,8 @@ AuthorHost::~AuthorHost() {
 GamePlayManager* AuthorHost::addDirector() {
     engine::Json director = {{"type", "GamePlayManager"}, {"_OnLevelDesign", true}, {"_InitCar", false}};
     std::string file = host_->resources().resolve("Scenes/2.GamePlayScene");
-    std::string text;
-    if (!file.empty() && readText(file, text)) {
+    std::string text, why;
+    if (!file.empty() && engine::readFileCapped(file, engine::kMaxTextFileBytes, text, why)) {
         engine::Json scene = engine::Json::parse(text, nullptr, false);
         const engine::Json* objects = scene.is_array() ? &scene : nullptr;
         if (scene.is_object() && scene.contains("objects")) objects = &scene["objects"];
@@ -79,8 +71,8 @@ GamePlayManager* AuthorHost::addDirector() {
 }
 
 engine::SceneObject* AuthorHost::instantiateFile(const std::string& file, std::string& error) {
-    std::string text;
-    if (!readText(file, text)) {
+    std::string text, why;
+    if (!engine::readFileCapped(file, engine::kMaxTextFileBytes, text, why)) {
         error = file + ": cannot be read";
         return nullptr;
     }

@@ -1,11 +1,10 @@
 #include "apps/author/road_map_record.h"
 
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/untrusted.h"
 #include "game/levels/RoadMapData.h"
 
 namespace {
@@ -166,12 +165,10 @@ bool parseRoadMapRecord(const std::string& text, const std::string& file, RoadMa
 }
 
 bool readRoadMapRecord(const std::string& file, RoadMapRecord& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string text, why;
+    if (!engine::readFileCapped(file, engine::kMaxTextFileBytes, text, why)) {
         error = file + ": cannot be read";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return parseRoadMapRecord(s.str(), file, out, error);
+    return parseRoadMapRecord(text, file, out, error);
 }

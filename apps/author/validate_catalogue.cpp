@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/untrusted.h"
 #include "game/levels/LevelData.h"
 
 namespace {
@@ -18,12 +17,8 @@ constexpr const char* kCatalogue = "Data/LevelData.json";
 constexpr const char* kPlayScene = "Scenes/2.GamePlayScene.json";
 
 bool readText(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+    std::string why;
+    return engine::readFileCapped(path.string(), engine::kMaxTextFileBytes, out, why);
 }
 
 std::string routeText(const std::vector<int>& route) {
