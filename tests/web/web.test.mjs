@@ -37,6 +37,18 @@ function whitePixels(png, fraction) {
   return n;
 }
 
+// Shares of dark and of near-white pixels in a box given in fractions of the picture.
+function darkAndWhite(png, [x0, y0, x1, y1]) {
+  let dark = 0, white = 0, n = 0;
+  for (let y = Math.floor(png.height * y0); y < png.height * y1; ++y)
+    for (let x = Math.floor(png.width * x0); x < png.width * x1; ++x, ++n) {
+      const [r, g, b] = png.data.subarray((y * png.width + x) * 4, (y * png.width + x) * 4 + 3);
+      dark += r < 45 && g < 55 && b < 65;
+      white += r > 220 && g > 220 && b > 220;
+    }
+  return {dark: dark / n, white: white / n};
+}
+
 const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 1]);
 
 // The pause menu's resume button; the menu's switches sit in a column about the middle of the
@@ -101,6 +113,9 @@ describe('the page', () => {
       assert.deepEqual(layout, {canvas: [390 * 3, 844 * 3], scrolls: false, select: 'none', touch: 'none', menu: true},
                        'the game fills the phone at its pixel ratio; no scrolling, selection, zoom or long-press menu');
       assert.ok(colourCount(png) > 50, 'the play scene is not blank');
+      // The pause button in the top right corner: a dark square with two white bars.
+      const button = darkAndWhite(png, [0.88, 0.015, 0.96, 0.055]);
+      assert.ok(button.dark > 0.4 && button.white > 0.05, `the pause button is drawn: ${JSON.stringify(button)}`);
       assert.deepEqual(game.errors, []);
     }));
 
