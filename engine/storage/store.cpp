@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <system_error>
 #include <unistd.h>
 
@@ -37,24 +36,7 @@ Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/sto
         return;
     }
     std::string parseError;
-    auto json = parseJsonText(text, parseError);
-    bool valid = json.is_object();
-    if (valid) {
-        for (auto& [key, value] : json.items()) {
-            if (!value.is_number_integer()) {
-                valid = false;
-                break;
-            }
-            int64_t v = value.get<int64_t>();
-            if (v < INT32_MIN || v > INT32_MAX) {
-                valid = false;
-                break;
-            }
-            values_[key] = int32_t(v);
-        }
-    }
-    if (!valid) {
-        values_.clear();
+    if (!readValues(text, parseError)) {
         std::string aside;
         for (int i = 1;; ++i) {
             aside = path_ + ".corrupt-" + std::to_string(i);
@@ -72,30 +54,12 @@ Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/sto
     }
 }
 
-int32_t Store::getInt(const std::string& key, int32_t fallback) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? fallback : it->second;
-}
-
-bool Store::has(const std::string& key) const { return values_.count(key) != 0; }
-
-bool Store::setInt(const std::string& key, int32_t value) {
-    values_[key] = value;
-    return save();
-}
-
-void Store::remove(const std::string& key) {
-    if (values_.erase(key)) save();
-}
-
 bool Store::save() {
     if (unreadable_) {
         log::error("store: not writing " + path_ + ": it exists but could not be read at start");
         return false;
     }
-    nlohmann::json json = nlohmann::json::object();
-    for (auto& [k, v] : values_) json[k] = v;
-    std::string text = json.dump(2) + "\n";
+    std::string text = valuesText();
     std::string tmp = path_ + ".tmp";
     // A leftover temporary file (or a link planted in its place) is removed, never followed: the
     // new one must be a file this write creates.

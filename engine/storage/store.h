@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -32,6 +33,11 @@ public:
 
 private:
     bool save();
+    // Fills the values from a store's text; false, with no values, when the text is not an object
+    // of 32-bit integers (`parseError` says why when it is not JSON at all).
+    bool readValues(std::string_view text, std::string& parseError);
+    // The text both backends keep: the values as a JSON object.
+    std::string valuesText() const;
     std::string dir_;
     std::string path_;
     std::map<std::string, int32_t> values_;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
@@ -46,19 +45,8 @@ Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/sto
     if (std::string problem = take(storeWebProblem()); !problem.empty())
         log::warn("store: " + problem + "; progress is kept for this visit only");
     if (!storeWebHas(path_.c_str())) return;
-    auto json = nlohmann::json::parse(take(storeWebRead(path_.c_str())), nullptr, false);
-    bool valid = json.is_object();
-    if (valid) {
-        for (auto& [key, value] : json.items()) {
-            if (!value.is_number_integer() || value.get<int64_t>() < INT32_MIN || value.get<int64_t>() > INT32_MAX) {
-                valid = false;
-                break;
-            }
-            values_[key] = int32_t(value.get<int64_t>());
-        }
-    }
-    if (!valid) {
-        values_.clear();
+    std::string parseError;
+    if (!readValues(take(storeWebRead(path_.c_str())), parseError)) {
         std::string aside;
         for (int i = 1;; ++i) {
             aside = path_ + ".corrupt-" + std::to_string(i);
@@ -69,26 +57,8 @@ Store::Store(std::string dataDir) : dir_(std::move(dataDir)), path_(dir_ + "/sto
     }
 }
 
-int32_t Store::getInt(const std::string& key, int32_t fallback) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? fallback : it->second;
-}
-
-bool Store::has(const std::string& key) const { return values_.count(key) != 0; }
-
-bool Store::setInt(const std::string& key, int32_t value) {
-    values_[key] = value;
-    return save();
-}
-
-void Store::remove(const std::string& key) {
-    if (values_.erase(key)) save();
-}
-
 bool Store::save() {
-    nlohmann::json json = nlohmann::json::object();
-    for (auto& [k, v] : values_) json[k] = v;
-    if (storeWebWrite(path_.c_str(), (json.dump(2) + "\n").c_str())) return true;
+    if (storeWebWrite(path_.c_str(), valuesText().c_str())) return true;
     log::error("store: could not write " + path_ + " to IndexedDB");
     return false;
 }
