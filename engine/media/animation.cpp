@@ -188,6 +188,11 @@ const AnimationClip* findClipIn(const std::vector<AnimationClip>& clips, const s
 
 }  // namespace
 
+const std::vector<AnimationClip>& SharedClips::none() {
+    static const std::vector<AnimationClip> empty;
+    return empty;
+}
+
 // ---------------- pose slots ----------------
 
 namespace media_detail {
@@ -282,7 +287,7 @@ void PoseSlots::write() const {
 
 // ---------------- animator ----------------
 
-const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_, name); }
+const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_.list(), name); }
 
 int Animator::findState(int layer, const std::string& name) const {
     if (layer < 0 || layer >= int(layers_.size())) return -1;
@@ -422,7 +427,7 @@ void Animator::step(float dt) {
     ensureRuns();
     if (dt < 0.f) dt = 0.f;
     Ref<Animator> self(this);
-    pose_.begin(clips_);
+    pose_.begin(clips_.list());
     for (size_t i = 0; i < layers_.size() && self; ++i) {
         int layer = int(i);
         takeTransitions(layer);
@@ -456,9 +461,9 @@ void Animator::step(float dt) {
         float w = run.previous.state >= 0 && run.fadeLength > 0.f ? clamp01(run.fade / run.fadeLength) : 1.f;
         if (run.previous.state >= 0)
             if (const AnimationClip* pc = clipOf(layer, run.previous.state))
-                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.data())), run.previous.time,
+                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.list().data())), run.previous.time,
                            loops(layer, run.previous.state), 1.f - w, pose_);
-        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.data())), run.current.time, loop, w, pose_);
+        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.list().data())), run.current.time, loop, w, pose_);
         pose_.mergeLayer(i == 0 ? 1.f : layers_[i].weight);
     }
     pose_.write();
@@ -469,16 +474,16 @@ void Animator::onDisable() { media_detail::EnabledList<Animator>::remove(this); 
 
 // ---------------- clip player ----------------
 
-const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_, name); }
+const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_.list(), name); }
 
 int ClipPlayer::findIndex(const std::string& name) const {
-    for (size_t i = 0; i < clips_.size(); ++i)
-        if (clips_[i].name == name) return int(i);
+    for (size_t i = 0; i < clips_.list().size(); ++i)
+        if (clips_.list()[i].name == name) return int(i);
     return -1;
 }
 
 void ClipPlayer::ensureRuns() {
-    if (runs_.size() != clips_.size()) runs_.resize(clips_.size());
+    if (runs_.size() != clips_.list().size()) runs_.resize(clips_.list().size());
 }
 
 bool ClipPlayer::play(const std::string& name) {
@@ -546,14 +551,14 @@ void ClipPlayer::setNormalizedTime(const std::string& name, float t) {
         log::error("ClipPlayer on '" + object().name() + "': no clip '" + name + "'");
         return;
     }
-    runs_[size_t(index)].time = t * clips_[size_t(index)].length;
+    runs_[size_t(index)].time = t * clips_.list()[size_t(index)].length;
     runs_[size_t(index)].fresh = true;
 }
 
 float ClipPlayer::normalizedTime(const std::string& name) const {
     int index = findIndex(name);
-    if (index < 0 || size_t(index) >= runs_.size() || clips_[size_t(index)].length <= 0.f) return 0.f;
-    return runs_[size_t(index)].time / clips_[size_t(index)].length;
+    if (index < 0 || size_t(index) >= runs_.size() || clips_.list()[size_t(index)].length <= 0.f) return 0.f;
+    return runs_[size_t(index)].time / clips_.list()[size_t(index)].length;
 }
 
 bool ClipPlayer::isPlaying(const std::string& name) const {
@@ -579,7 +584,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& run = runs_[i];
         if (!run.playing) continue;
-        const AnimationClip& clip = clips_[i];
+        const AnimationClip& clip = clips_.list()[i];
         float from = run.time;
         run.time += dt;
         bool inclusive = run.fresh;
@@ -596,7 +601,7 @@ void ClipPlayer::step(float dt) {
         }
     }
     // Sample layer by layer, lowest first: each pass takes the lowest layer above the last.
-    pose_.begin(clips_);
+    pose_.begin(clips_.list());
     bool any = false;
     int layer = 0;
     for (;;) {
@@ -614,7 +619,7 @@ void ClipPlayer::step(float dt) {
         for (size_t i = 0; i < runs_.size(); ++i) {
             const ClipRun& r = runs_[i];
             if (r.playing && r.layer == layer)
-                sampleClip(clips_[i], pose_.tracksOf(i), r.time, clips_[i].loop, r.weight, pose_);
+                sampleClip(clips_.list()[i], pose_.tracksOf(i), r.time, clips_.list()[i].loop, r.weight, pose_);
         }
         pose_.mergeLayer(1.f);
     }
@@ -623,7 +628,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& r = runs_[i];
         if (!r.playing) continue;
-        if ((!clips_[i].loop && r.time >= clips_[i].length) || (r.target <= 0.f && r.weight <= 0.f))
+        if ((!clips_.list()[i].loop && r.time >= clips_.list()[i].length) || (r.target <= 0.f && r.weight <= 0.f))
             r = ClipRun{.layer = r.layer};
     }
 }
