@@ -188,11 +188,6 @@ const AnimationClip* findClipIn(const std::vector<AnimationClip>& clips, const s
 
 }  // namespace
 
-const std::vector<AnimationClip>& SharedClips::none() {
-    static const std::vector<AnimationClip> empty;
-    return empty;
-}
-
 // ---------------- pose slots ----------------
 
 namespace media_detail {
@@ -287,34 +282,34 @@ void PoseSlots::write() const {
 
 // ---------------- animator ----------------
 
-const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_.list(), name); }
+const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_.get(), name); }
 
 int Animator::findState(int layer, const std::string& name) const {
-    if (layer < 0 || layer >= int(layers_.size())) return -1;
-    auto& states = layers_[size_t(layer)].states;
+    if (layer < 0 || layer >= int(layers_.get().size())) return -1;
+    auto& states = layers_.get()[size_t(layer)].states;
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i].name == name) return int(i);
     return -1;
 }
 
 const AnimationClip* Animator::clipOf(int layer, int state) const {
-    if (layer < 0 || layer >= int(layers_.size()) || state < 0) return nullptr;
-    auto& states = layers_[size_t(layer)].states;
+    if (layer < 0 || layer >= int(layers_.get().size()) || state < 0) return nullptr;
+    auto& states = layers_.get()[size_t(layer)].states;
     return state < int(states.size()) ? findClip(states[size_t(state)].clip) : nullptr;
 }
 
 bool Animator::loops(int layer, int state) const {
     const AnimationClip* c = clipOf(layer, state);
-    return layers_[size_t(layer)].states[size_t(state)].loop || (c && c->loop);
+    return layers_.get()[size_t(layer)].states[size_t(state)].loop || (c && c->loop);
 }
 
 void Animator::ensureRuns() {
-    if (runs_.size() != layers_.size()) runs_.resize(layers_.size());
-    for (size_t i = 0; i < layers_.size(); ++i) {
+    if (runs_.size() != layers_.get().size()) runs_.resize(layers_.get().size());
+    for (size_t i = 0; i < layers_.get().size(); ++i) {
         LayerRun& run = runs_[i];
         if (run.started) continue;
         run.started = true;
-        const AnimatorLayer& layer = layers_[i];
+        const AnimatorLayer& layer = layers_.get()[i];
         int state = layer.defaultState.empty() ? (layer.states.empty() ? -1 : 0) : findState(int(i), layer.defaultState);
         if (state < 0 && !layer.defaultState.empty())
             log::error("Animator on '" + object().name() + "': layer '" + layer.name + "' has no state '" +
@@ -337,8 +332,8 @@ void Animator::enter(int layer, int state, float time, float fadeSeconds) {
     run.current = Playing{state, time};
     run.fresh = true;
     if (!clipOf(layer, state))
-        log::error("Animator on '" + object().name() + "': state '" + layers_[size_t(layer)].states[size_t(state)].name +
-                   "' plays a clip it does not have ('" + layers_[size_t(layer)].states[size_t(state)].clip + "')");
+        log::error("Animator on '" + object().name() + "': state '" + layers_.get()[size_t(layer)].states[size_t(state)].name +
+                   "' plays a clip it does not have ('" + layers_.get()[size_t(layer)].states[size_t(state)].clip + "')");
 }
 
 void Animator::setTrigger(const std::string& name) {
@@ -375,17 +370,17 @@ void Animator::crossFade(const std::string& state, float normalizedDuration, int
 
 const std::string& Animator::currentState(int layer) const {
     static const std::string none;
-    if (layer < 0 || layer >= int(runs_.size()) || layer >= int(layers_.size())) {
+    if (layer < 0 || layer >= int(runs_.size()) || layer >= int(layers_.get().size())) {
         // Before the first step the layer is about to enter its default state.
-        if (layer >= 0 && layer < int(layers_.size()) && runs_.size() <= size_t(layer)) {
-            const AnimatorLayer& l = layers_[size_t(layer)];
+        if (layer >= 0 && layer < int(layers_.get().size()) && runs_.size() <= size_t(layer)) {
+            const AnimatorLayer& l = layers_.get()[size_t(layer)];
             if (!l.defaultState.empty()) return l.defaultState;
             if (!l.states.empty()) return l.states.front().name;
         }
         return none;
     }
     int s = runs_[size_t(layer)].current.state;
-    return s >= 0 ? layers_[size_t(layer)].states[size_t(s)].name : none;
+    return s >= 0 ? layers_.get()[size_t(layer)].states[size_t(s)].name : none;
 }
 
 float Animator::normalizedTime(int layer) const {
@@ -403,7 +398,7 @@ bool Animator::isInTransition(int layer) const {
 
 void Animator::takeTransitions(int layer) {
     LayerRun& run = runs_[size_t(layer)];
-    const AnimatorLayer& l = layers_[size_t(layer)];
+    const AnimatorLayer& l = layers_.get()[size_t(layer)];
     if (run.current.state < 0) return;
     const std::string& here = l.states[size_t(run.current.state)].name;
     const AnimationClip* clip = clipOf(layer, run.current.state);
@@ -427,15 +422,15 @@ void Animator::step(float dt) {
     ensureRuns();
     if (dt < 0.f) dt = 0.f;
     Ref<Animator> self(this);
-    pose_.begin(clips_.list());
-    for (size_t i = 0; i < layers_.size() && self; ++i) {
+    pose_.begin(clips_.get());
+    for (size_t i = 0; i < layers_.get().size() && self; ++i) {
         int layer = int(i);
         takeTransitions(layer);
         LayerRun& run = runs_[i];
         if (run.current.state < 0) continue;
 
         // Advance the state being shown, firing its events.
-        const AnimatorState& st = layers_[i].states[size_t(run.current.state)];
+        const AnimatorState& st = layers_.get()[i].states[size_t(run.current.state)];
         const AnimationClip* clip = clipOf(layer, run.current.state);
         bool loop = loops(layer, run.current.state);
         float from = run.current.time;
@@ -451,7 +446,7 @@ void Animator::step(float dt) {
 
         // The state fading out keeps moving.
         if (run.previous.state >= 0) {
-            const AnimatorState& prev = layers_[i].states[size_t(run.previous.state)];
+            const AnimatorState& prev = layers_.get()[i].states[size_t(run.previous.state)];
             run.previous.time += dt * prev.speed * speed_;
             run.fade += dt;
             if (run.fade >= run.fadeLength) run.previous = Playing{};
@@ -461,10 +456,10 @@ void Animator::step(float dt) {
         float w = run.previous.state >= 0 && run.fadeLength > 0.f ? clamp01(run.fade / run.fadeLength) : 1.f;
         if (run.previous.state >= 0)
             if (const AnimationClip* pc = clipOf(layer, run.previous.state))
-                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.list().data())), run.previous.time,
+                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.get().data())), run.previous.time,
                            loops(layer, run.previous.state), 1.f - w, pose_);
-        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.list().data())), run.current.time, loop, w, pose_);
-        pose_.mergeLayer(i == 0 ? 1.f : layers_[i].weight);
+        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.get().data())), run.current.time, loop, w, pose_);
+        pose_.mergeLayer(i == 0 ? 1.f : layers_.get()[i].weight);
     }
     pose_.write();
 }
@@ -474,16 +469,16 @@ void Animator::onDisable() { media_detail::EnabledList<Animator>::remove(this); 
 
 // ---------------- clip player ----------------
 
-const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_.list(), name); }
+const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_.get(), name); }
 
 int ClipPlayer::findIndex(const std::string& name) const {
-    for (size_t i = 0; i < clips_.list().size(); ++i)
-        if (clips_.list()[i].name == name) return int(i);
+    for (size_t i = 0; i < clips_.get().size(); ++i)
+        if (clips_.get()[i].name == name) return int(i);
     return -1;
 }
 
 void ClipPlayer::ensureRuns() {
-    if (runs_.size() != clips_.list().size()) runs_.resize(clips_.list().size());
+    if (runs_.size() != clips_.get().size()) runs_.resize(clips_.get().size());
 }
 
 bool ClipPlayer::play(const std::string& name) {
@@ -551,14 +546,14 @@ void ClipPlayer::setNormalizedTime(const std::string& name, float t) {
         log::error("ClipPlayer on '" + object().name() + "': no clip '" + name + "'");
         return;
     }
-    runs_[size_t(index)].time = t * clips_.list()[size_t(index)].length;
+    runs_[size_t(index)].time = t * clips_.get()[size_t(index)].length;
     runs_[size_t(index)].fresh = true;
 }
 
 float ClipPlayer::normalizedTime(const std::string& name) const {
     int index = findIndex(name);
-    if (index < 0 || size_t(index) >= runs_.size() || clips_.list()[size_t(index)].length <= 0.f) return 0.f;
-    return runs_[size_t(index)].time / clips_.list()[size_t(index)].length;
+    if (index < 0 || size_t(index) >= runs_.size() || clips_.get()[size_t(index)].length <= 0.f) return 0.f;
+    return runs_[size_t(index)].time / clips_.get()[size_t(index)].length;
 }
 
 bool ClipPlayer::isPlaying(const std::string& name) const {
@@ -584,7 +579,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& run = runs_[i];
         if (!run.playing) continue;
-        const AnimationClip& clip = clips_.list()[i];
+        const AnimationClip& clip = clips_.get()[i];
         float from = run.time;
         run.time += dt;
         bool inclusive = run.fresh;
@@ -601,7 +596,7 @@ void ClipPlayer::step(float dt) {
         }
     }
     // Sample layer by layer, lowest first: each pass takes the lowest layer above the last.
-    pose_.begin(clips_.list());
+    pose_.begin(clips_.get());
     bool any = false;
     int layer = 0;
     for (;;) {
@@ -619,7 +614,7 @@ void ClipPlayer::step(float dt) {
         for (size_t i = 0; i < runs_.size(); ++i) {
             const ClipRun& r = runs_[i];
             if (r.playing && r.layer == layer)
-                sampleClip(clips_.list()[i], pose_.tracksOf(i), r.time, clips_.list()[i].loop, r.weight, pose_);
+                sampleClip(clips_.get()[i], pose_.tracksOf(i), r.time, clips_.get()[i].loop, r.weight, pose_);
         }
         pose_.mergeLayer(1.f);
     }
@@ -628,7 +623,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& r = runs_[i];
         if (!r.playing) continue;
-        if ((!clips_.list()[i].loop && r.time >= clips_.list()[i].length) || (r.target <= 0.f && r.weight <= 0.f))
+        if ((!clips_.get()[i].loop && r.time >= clips_.get()[i].length) || (r.target <= 0.f && r.weight <= 0.f))
             r = ClipRun{.layer = r.layer};
     }
 }

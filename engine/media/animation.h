@@ -8,7 +8,6 @@
 // state or clip being faded in (or playing alone) fires events. Operations run during the step,
 // before the pose is written; they may set triggers (taken on the next step), switch states
 // (the new state is posed at once, its events start on the next step) or destroy the object.
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,37 +118,6 @@ struct AnimationClip {
     }
 };
 
-// The clips of an animation component. Clips never change once loaded, so a clone shares the
-// clips of its source: a crowd of clones of one template reads a single copy of the keys, which
-// stays in the cache. Loading builds a new copy and leaves the clips of other objects alone.
-class SharedClips {
-public:
-    const std::vector<AnimationClip>& list() const { return data_ ? *data_ : none(); }
-    void assign(std::vector<AnimationClip> clips) {
-        data_ = std::make_shared<const std::vector<AnimationClip>>(std::move(clips));
-    }
-    // True when both hold the same copy (not merely equal clips).
-    bool sharesWith(const SharedClips& other) const { return data_ && data_ == other.data_; }
-
-private:
-    static const std::vector<AnimationClip>& none();
-    std::shared_ptr<const std::vector<AnimationClip>> data_;
-};
-
-// Saves and loads as the list of clips.
-template <>
-struct FieldCodec<SharedClips> {
-    static void load(SharedClips& v, const Json& j, LoadContext& ctx) {
-        std::vector<AnimationClip> clips = v.list();  // kept as it was when the value is refused
-        FieldCodec<std::vector<AnimationClip>>::load(clips, j, ctx);
-        v.assign(std::move(clips));
-    }
-    static Json save(const SharedClips& v, SaveContext& ctx) {
-        return FieldCodec<std::vector<AnimationClip>>::save(v.list(), ctx);
-    }
-    static void copy(SharedClips& d, const SharedClips& s, CloneContext&) { d = s; }
-};
-
 // A state plays one clip at `speed`; `loop` repeats it (a clip's own loop flag also does).
 struct AnimatorState {
     ENGINE_RECORD(AnimatorState);
@@ -227,7 +195,7 @@ public:
     // Global playback speed multiplier.
     float speed() const { return speed_; }
     void setSpeed(float s) { speed_ = s; }
-    int layerCount() const { return int(layers_.size()); }
+    int layerCount() const { return int(layers_.get().size()); }
     const AnimationClip* findClip(const std::string& name) const;
 
     // Advances by dt seconds, takes transitions, fires events and writes the pose. Called by the
@@ -256,8 +224,9 @@ private:
     void enter(int layer, int state, float time, float fadeSeconds);
     void takeTransitions(int layer);
 
-    SharedClips clips_;
-    std::vector<AnimatorLayer> layers_;
+    // Shared by the clones of a template; what each one plays is in runs_ and pose_.
+    Shared<std::vector<AnimationClip>> clips_;
+    Shared<std::vector<AnimatorLayer>> layers_;
     float speed_ = 1.f;
 
     std::vector<LayerRun> runs_;
@@ -315,7 +284,7 @@ private:
     int findIndex(const std::string& name) const;
     void ensureRuns();
 
-    SharedClips clips_;
+    Shared<std::vector<AnimationClip>> clips_;  // shared by the clones of a template
     std::string defaultClip_;
     bool playOnEnable_ = true;
 
