@@ -106,7 +106,7 @@ float clipTime(const AnimationClip& clip, float time, bool loop) {
     return std::clamp(time, 0.f, length);
 }
 
-void sampleClip(const AnimationClip& clip, const std::vector<int>& slots, float time, bool loop, float weight,
+void sampleClip(const AnimationClip& clip, const int* slots, float time, bool loop, float weight,
                 PoseSlots& pose) {
     if (weight <= 0.f) return;
     float t = clipTime(clip, time, loop);
@@ -197,58 +197,64 @@ int PoseSlots::slotOf(const std::string& path) {
     for (size_t i = 0; i < paths_.size(); ++i)
         if (paths_[i] == key) return int(i);
     paths_.push_back(key);
-    nodes_.emplace_back();
-    resolved_.push_back(nullptr);
-    alias_.push_back(int(alias_.size()));
-    layer_.emplace_back();
-    total_.emplace_back();
-    return int(paths_.size() - 1);
+    slots_.push_back(Slot{.alias = int(slots_.size()), .self = key.empty()});
+    return int(slots_.size() - 1);
+}
+
+void PoseSlots::bind(const std::vector<AnimationClip>& clips) {
+    // Clips bound before keep their slots; slots are never taken away.
+    trackSlots_.clear();
+    clipStart_.clear();
+    for (const AnimationClip& clip : clips) {
+        clipStart_.push_back(trackSlots_.size());
+        for (const AnimationTrack& track : clip.tracks) trackSlots_.push_back(slotOf(track.path));
+    }
+    clipStart_.push_back(trackSlots_.size());
 }
 
 void PoseSlots::begin(const std::vector<AnimationClip>& clips) {
-    if (tracks_.size() < clips.size()) tracks_.resize(clips.size());
-    for (size_t c = 0; c < clips.size(); ++c) {
-        std::vector<int>& slots = tracks_[c];
-        if (slots.size() == clips[c].tracks.size()) continue;
-        slots.clear();
-        for (const AnimationTrack& track : clips[c].tracks) slots.push_back(slotOf(track.path));
-    }
-    std::fill(total_.begin(), total_.end(), PoseAccum{});
+    bool bound = clipStart_.size() == clips.size() + 1;
+    for (size_t c = 0; bound && c < clips.size(); ++c)
+        bound = clipStart_[c + 1] - clipStart_[c] == clips[c].tracks.size();
+    if (!bound) bind(clips);
+    for (Slot& s : slots_) s.total = PoseAccum{};
 }
 
 void PoseSlots::startLayer(Node& root) {
     bool moved = false;
-    for (size_t i = 0; i < paths_.size(); ++i) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
         Node* n = &root;
-        if (!paths_[i].empty()) {
-            n = nodes_[i].get();
+        if (!s.self) {
+            n = s.node.get();
             if (!n) {
                 n = root.find(paths_[i]);
-                nodes_[i] = Ref<Node>(n);
+                s.node = Ref<Node>(n);
             }
         }
-        if (n != resolved_[i]) {
-            resolved_[i] = n;
+        if (n != s.resolved) {
+            s.resolved = n;
             moved = true;
         }
     }
     if (moved)
-        for (size_t i = 0; i < paths_.size(); ++i) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
             size_t first = 0;
-            while (resolved_[first] != resolved_[i]) ++first;
-            alias_[i] = int(first);
+            while (slots_[first].resolved != slots_[i].resolved) ++first;
+            slots_[i].alias = int(first);
         }
-    std::fill(layer_.begin(), layer_.end(), PoseAccum{});
+    for (Slot& s : slots_) s.layer = PoseAccum{};
 }
 
 void PoseSlots::mergeLayer(float weight) {
     weight = clamp01(weight);
     if (weight <= 0.f) return;
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        Node* node = resolved_[i];
-        if (!node || alias_[i] != int(i)) continue;
-        const PoseAccum& pose = layer_[i];
-        PoseAccum& dst = total_[i];
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        Node* node = s.resolved;
+        if (!node || s.alias != int(i)) continue;
+        const PoseAccum& pose = s.layer;
+        PoseAccum& dst = s.total;
         if (pose.wPosition > 0.f) {
             Vec3 base = dst.wPosition > 0.f ? dst.position : node->localPosition();
             dst.position = glm::mix(base, pose.position, weight);
@@ -268,10 +274,11 @@ void PoseSlots::mergeLayer(float weight) {
 }
 
 void PoseSlots::write() const {
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        Node* node = resolved_[i];
-        if (!node || alias_[i] != int(i)) continue;
-        const PoseAccum& p = total_[i];
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = slots_[i];
+        Node* node = s.resolved;
+        if (!node || s.alias != int(i)) continue;
+        const PoseAccum& p = s.total;
         if (p.wPosition > 0.f && node->localPosition() != p.position) node->setLocalPosition(p.position);
         if (p.wRotation > 0.f && node->localRotation() != p.rotation) node->setLocalRotation(p.rotation);
         if (p.wScale > 0.f && node->localScale() != p.scale) node->setLocalScale(p.scale);
