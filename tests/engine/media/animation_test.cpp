@@ -125,6 +125,14 @@ TEST_F(MediaTest, ClonesShareTheirTemplatesClipsAndAnOverrideGetsItsOwn) {
     EXPECT_EQ(a->getComponent<Animator>()->findClip("Idle"), original) << "clones read one copy of the keys";
     EXPECT_NE(tall->getComponent<Animator>()->findClip("Idle"), original);
     EXPECT_EQ(tall->getComponent<Animator>()->findClip("Jump"), nullptr) << "an override replaces the list";
+    {
+        LogCapture log;
+        SceneObject* odd = build(R"([{"template": "Robot", "components": [{"type": "Animator", "clips": 5}]}])");
+        ASSERT_NE(odd, nullptr);
+        EXPECT_FALSE(log.errors().empty());
+        ASSERT_NE(odd->getComponent<Animator>()->findClip("Jump"), nullptr) << "a refused override keeps the clips";
+        EXPECT_EQ(odd->getComponent<Animator>()->findClip("Jump")->length, 0.5f);
+    }
 
     t.host.runFrame(0.05f);
     a->getComponent<Animator>()->setTrigger("Jump");
