@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -288,6 +289,36 @@ struct FieldCodec<std::vector<V>> {
         d.resize(s.size());
         for (size_t i = 0; i < s.size(); ++i) FieldCodec<V>::copy(d[i], s[i], ctx);
     }
+};
+
+// A field that never changes once loaded (animation clips, state machines): copies share one
+// value, so the clones of a template read the same memory instead of a copy each. Loading builds
+// a new value and leaves the other holders alone. Saves and loads like T; T holds no references.
+template <class T>
+class Shared {
+public:
+    const T& get() const { return data_ ? *data_ : none(); }
+    void set(T value) { data_ = std::make_shared<const T>(std::move(value)); }
+    // True when both hold the same value (not merely equal ones).
+    bool sharesWith(const Shared& other) const { return data_ && data_ == other.data_; }
+
+private:
+    static const T& none() {
+        static const T empty{};
+        return empty;
+    }
+    std::shared_ptr<const T> data_;
+};
+
+template <class T>
+struct FieldCodec<Shared<T>> {
+    static void load(Shared<T>& v, const Json& j, LoadContext& ctx) {
+        T value = v.get();  // a refused value leaves the field as it was
+        FieldCodec<T>::load(value, j, ctx);
+        v.set(std::move(value));
+    }
+    static Json save(const Shared<T>& v, SaveContext& ctx) { return FieldCodec<T>::save(v.get(), ctx); }
+    static void copy(Shared<T>& d, const Shared<T>& s, CloneContext&) { d = s; }
 };
 
 // References save as a path of names from the top of the file; null stays null.

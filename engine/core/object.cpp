@@ -10,12 +10,24 @@ namespace engine {
 
 // ---------------- Node ----------------
 
+uint64_t Node::nextStamp() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+uint64_t Node::placementStamp() const {
+    uint64_t newest = stamp_;
+    for (const Node* n = parent_; n; n = n->parent_) newest = std::max(newest, n->stamp_);
+    return newest;
+}
+
 const Mat4& Node::localToWorld() const {
-    if (dirty_) {
+    const uint64_t stamp = placementStamp();
+    if (worldStamp_ != stamp) {
         Mat4 local = glm::translate(Mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                      glm::scale(Mat4(1.f), localScale_);
         world_ = parent_ ? parent_->localToWorld() * local : local;
-        dirty_ = false;
+        worldStamp_ = stamp;
     }
     return world_;
 }
@@ -69,16 +81,7 @@ Vec3 Node::inverseTransformPoint(const Vec3& world) const {
     return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.f));
 }
 
-void Node::markDirty() {
-    ++version_;
-    if (dirty_) {
-        // Every descendant is dirty already (a clean child implies a clean parent); bump versions.
-        for (Node* c : children_) c->markDirty();
-        return;
-    }
-    dirty_ = true;
-    for (Node* c : children_) c->markDirty();
-}
+void Node::markDirty() { stamp_ = nextStamp(); }
 
 int Node::siblingIndex() const {
     if (!parent_) {

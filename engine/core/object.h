@@ -59,12 +59,16 @@ public:
     bool isChildOf(const Node& ancestor) const;
 
     // Grows whenever the world placement of this node changes (also through a parent).
-    uint32_t version() const { return version_; }
+    uint32_t version() const { return uint32_t(placementStamp()); }
 
 private:
     friend class SceneObject;
     friend class Host;
+    // Takes a new placement stamp; the node's descendants see it through placementStamp().
     void markDirty();
+    // The newest stamp on the way to the root: when the world placement last changed.
+    uint64_t placementStamp() const;
+    static uint64_t nextStamp();
     SceneObject* object_ = nullptr;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
@@ -72,8 +76,10 @@ private:
     Quat localRotation_{kIdentityRotation};
     Vec3 localScale_{1.f};
     mutable Mat4 world_{1.f};
-    mutable bool dirty_ = true;
-    uint32_t version_ = 1;
+    // Stamps come from one counter that only grows, so marking a node touches none of its
+    // descendants (a moved root of a deep tree costs the same as a leaf).
+    uint64_t stamp_ = nextStamp();
+    mutable uint64_t worldStamp_ = 0;  // the placement world_ was computed for
 };
 
 // What a trigger volume reports. The pointers are valid during the call only.

@@ -106,7 +106,7 @@ float clipTime(const AnimationClip& clip, float time, bool loop) {
     return std::clamp(time, 0.f, length);
 }
 
-void sampleClip(const AnimationClip& clip, const std::vector<int>& slots, float time, bool loop, float weight,
+void sampleClip(const AnimationClip& clip, const int* slots, float time, bool loop, float weight,
                 PoseSlots& pose) {
     if (weight <= 0.f) return;
     float t = clipTime(clip, time, loop);
@@ -197,58 +197,64 @@ int PoseSlots::slotOf(const std::string& path) {
     for (size_t i = 0; i < paths_.size(); ++i)
         if (paths_[i] == key) return int(i);
     paths_.push_back(key);
-    nodes_.emplace_back();
-    resolved_.push_back(nullptr);
-    alias_.push_back(int(alias_.size()));
-    layer_.emplace_back();
-    total_.emplace_back();
-    return int(paths_.size() - 1);
+    slots_.push_back(Slot{.alias = int(slots_.size()), .self = key.empty()});
+    return int(slots_.size() - 1);
+}
+
+void PoseSlots::bind(const std::vector<AnimationClip>& clips) {
+    // Clips bound before keep their slots; slots are never taken away.
+    trackSlots_.clear();
+    clipStart_.clear();
+    for (const AnimationClip& clip : clips) {
+        clipStart_.push_back(trackSlots_.size());
+        for (const AnimationTrack& track : clip.tracks) trackSlots_.push_back(slotOf(track.path));
+    }
+    clipStart_.push_back(trackSlots_.size());
 }
 
 void PoseSlots::begin(const std::vector<AnimationClip>& clips) {
-    if (tracks_.size() < clips.size()) tracks_.resize(clips.size());
-    for (size_t c = 0; c < clips.size(); ++c) {
-        std::vector<int>& slots = tracks_[c];
-        if (slots.size() == clips[c].tracks.size()) continue;
-        slots.clear();
-        for (const AnimationTrack& track : clips[c].tracks) slots.push_back(slotOf(track.path));
-    }
-    std::fill(total_.begin(), total_.end(), PoseAccum{});
+    bool bound = clipStart_.size() == clips.size() + 1;
+    for (size_t c = 0; bound && c < clips.size(); ++c)
+        bound = clipStart_[c + 1] - clipStart_[c] == clips[c].tracks.size();
+    if (!bound) bind(clips);
+    for (Slot& s : slots_) s.total = PoseAccum{};
 }
 
 void PoseSlots::startLayer(Node& root) {
     bool moved = false;
-    for (size_t i = 0; i < paths_.size(); ++i) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
         Node* n = &root;
-        if (!paths_[i].empty()) {
-            n = nodes_[i].get();
+        if (!s.self) {
+            n = s.node.get();
             if (!n) {
                 n = root.find(paths_[i]);
-                nodes_[i] = Ref<Node>(n);
+                s.node = Ref<Node>(n);
             }
         }
-        if (n != resolved_[i]) {
-            resolved_[i] = n;
+        if (n != s.resolved) {
+            s.resolved = n;
             moved = true;
         }
     }
     if (moved)
-        for (size_t i = 0; i < paths_.size(); ++i) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
             size_t first = 0;
-            while (resolved_[first] != resolved_[i]) ++first;
-            alias_[i] = int(first);
+            while (slots_[first].resolved != slots_[i].resolved) ++first;
+            slots_[i].alias = int(first);
         }
-    std::fill(layer_.begin(), layer_.end(), PoseAccum{});
+    for (Slot& s : slots_) s.layer = PoseAccum{};
 }
 
 void PoseSlots::mergeLayer(float weight) {
     weight = clamp01(weight);
     if (weight <= 0.f) return;
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        Node* node = resolved_[i];
-        if (!node || alias_[i] != int(i)) continue;
-        const PoseAccum& pose = layer_[i];
-        PoseAccum& dst = total_[i];
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        Node* node = s.resolved;
+        if (!node || s.alias != int(i)) continue;
+        const PoseAccum& pose = s.layer;
+        PoseAccum& dst = s.total;
         if (pose.wPosition > 0.f) {
             Vec3 base = dst.wPosition > 0.f ? dst.position : node->localPosition();
             dst.position = glm::mix(base, pose.position, weight);
@@ -268,10 +274,11 @@ void PoseSlots::mergeLayer(float weight) {
 }
 
 void PoseSlots::write() const {
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        Node* node = resolved_[i];
-        if (!node || alias_[i] != int(i)) continue;
-        const PoseAccum& p = total_[i];
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = slots_[i];
+        Node* node = s.resolved;
+        if (!node || s.alias != int(i)) continue;
+        const PoseAccum& p = s.total;
         if (p.wPosition > 0.f && node->localPosition() != p.position) node->setLocalPosition(p.position);
         if (p.wRotation > 0.f && node->localRotation() != p.rotation) node->setLocalRotation(p.rotation);
         if (p.wScale > 0.f && node->localScale() != p.scale) node->setLocalScale(p.scale);
@@ -282,34 +289,34 @@ void PoseSlots::write() const {
 
 // ---------------- animator ----------------
 
-const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_, name); }
+const AnimationClip* Animator::findClip(const std::string& name) const { return findClipIn(clips_.get(), name); }
 
 int Animator::findState(int layer, const std::string& name) const {
-    if (layer < 0 || layer >= int(layers_.size())) return -1;
-    auto& states = layers_[size_t(layer)].states;
+    if (layer < 0 || layer >= int(layers_.get().size())) return -1;
+    auto& states = layers_.get()[size_t(layer)].states;
     for (size_t i = 0; i < states.size(); ++i)
         if (states[i].name == name) return int(i);
     return -1;
 }
 
 const AnimationClip* Animator::clipOf(int layer, int state) const {
-    if (layer < 0 || layer >= int(layers_.size()) || state < 0) return nullptr;
-    auto& states = layers_[size_t(layer)].states;
+    if (layer < 0 || layer >= int(layers_.get().size()) || state < 0) return nullptr;
+    auto& states = layers_.get()[size_t(layer)].states;
     return state < int(states.size()) ? findClip(states[size_t(state)].clip) : nullptr;
 }
 
 bool Animator::loops(int layer, int state) const {
     const AnimationClip* c = clipOf(layer, state);
-    return layers_[size_t(layer)].states[size_t(state)].loop || (c && c->loop);
+    return layers_.get()[size_t(layer)].states[size_t(state)].loop || (c && c->loop);
 }
 
 void Animator::ensureRuns() {
-    if (runs_.size() != layers_.size()) runs_.resize(layers_.size());
-    for (size_t i = 0; i < layers_.size(); ++i) {
+    if (runs_.size() != layers_.get().size()) runs_.resize(layers_.get().size());
+    for (size_t i = 0; i < layers_.get().size(); ++i) {
         LayerRun& run = runs_[i];
         if (run.started) continue;
         run.started = true;
-        const AnimatorLayer& layer = layers_[i];
+        const AnimatorLayer& layer = layers_.get()[i];
         int state = layer.defaultState.empty() ? (layer.states.empty() ? -1 : 0) : findState(int(i), layer.defaultState);
         if (state < 0 && !layer.defaultState.empty())
             log::error("Animator on '" + object().name() + "': layer '" + layer.name + "' has no state '" +
@@ -332,8 +339,8 @@ void Animator::enter(int layer, int state, float time, float fadeSeconds) {
     run.current = Playing{state, time};
     run.fresh = true;
     if (!clipOf(layer, state))
-        log::error("Animator on '" + object().name() + "': state '" + layers_[size_t(layer)].states[size_t(state)].name +
-                   "' plays a clip it does not have ('" + layers_[size_t(layer)].states[size_t(state)].clip + "')");
+        log::error("Animator on '" + object().name() + "': state '" + layers_.get()[size_t(layer)].states[size_t(state)].name +
+                   "' plays a clip it does not have ('" + layers_.get()[size_t(layer)].states[size_t(state)].clip + "')");
 }
 
 void Animator::setTrigger(const std::string& name) {
@@ -370,17 +377,17 @@ void Animator::crossFade(const std::string& state, float normalizedDuration, int
 
 const std::string& Animator::currentState(int layer) const {
     static const std::string none;
-    if (layer < 0 || layer >= int(runs_.size()) || layer >= int(layers_.size())) {
+    if (layer < 0 || layer >= int(runs_.size()) || layer >= int(layers_.get().size())) {
         // Before the first step the layer is about to enter its default state.
-        if (layer >= 0 && layer < int(layers_.size()) && runs_.size() <= size_t(layer)) {
-            const AnimatorLayer& l = layers_[size_t(layer)];
+        if (layer >= 0 && layer < int(layers_.get().size()) && runs_.size() <= size_t(layer)) {
+            const AnimatorLayer& l = layers_.get()[size_t(layer)];
             if (!l.defaultState.empty()) return l.defaultState;
             if (!l.states.empty()) return l.states.front().name;
         }
         return none;
     }
     int s = runs_[size_t(layer)].current.state;
-    return s >= 0 ? layers_[size_t(layer)].states[size_t(s)].name : none;
+    return s >= 0 ? layers_.get()[size_t(layer)].states[size_t(s)].name : none;
 }
 
 float Animator::normalizedTime(int layer) const {
@@ -398,7 +405,7 @@ bool Animator::isInTransition(int layer) const {
 
 void Animator::takeTransitions(int layer) {
     LayerRun& run = runs_[size_t(layer)];
-    const AnimatorLayer& l = layers_[size_t(layer)];
+    const AnimatorLayer& l = layers_.get()[size_t(layer)];
     if (run.current.state < 0) return;
     const std::string& here = l.states[size_t(run.current.state)].name;
     const AnimationClip* clip = clipOf(layer, run.current.state);
@@ -422,15 +429,15 @@ void Animator::step(float dt) {
     ensureRuns();
     if (dt < 0.f) dt = 0.f;
     Ref<Animator> self(this);
-    pose_.begin(clips_);
-    for (size_t i = 0; i < layers_.size() && self; ++i) {
+    pose_.begin(clips_.get());
+    for (size_t i = 0; i < layers_.get().size() && self; ++i) {
         int layer = int(i);
         takeTransitions(layer);
         LayerRun& run = runs_[i];
         if (run.current.state < 0) continue;
 
         // Advance the state being shown, firing its events.
-        const AnimatorState& st = layers_[i].states[size_t(run.current.state)];
+        const AnimatorState& st = layers_.get()[i].states[size_t(run.current.state)];
         const AnimationClip* clip = clipOf(layer, run.current.state);
         bool loop = loops(layer, run.current.state);
         float from = run.current.time;
@@ -446,7 +453,7 @@ void Animator::step(float dt) {
 
         // The state fading out keeps moving.
         if (run.previous.state >= 0) {
-            const AnimatorState& prev = layers_[i].states[size_t(run.previous.state)];
+            const AnimatorState& prev = layers_.get()[i].states[size_t(run.previous.state)];
             run.previous.time += dt * prev.speed * speed_;
             run.fade += dt;
             if (run.fade >= run.fadeLength) run.previous = Playing{};
@@ -456,10 +463,10 @@ void Animator::step(float dt) {
         float w = run.previous.state >= 0 && run.fadeLength > 0.f ? clamp01(run.fade / run.fadeLength) : 1.f;
         if (run.previous.state >= 0)
             if (const AnimationClip* pc = clipOf(layer, run.previous.state))
-                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.data())), run.previous.time,
+                sampleClip(*pc, pose_.tracksOf(size_t(pc - clips_.get().data())), run.previous.time,
                            loops(layer, run.previous.state), 1.f - w, pose_);
-        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.data())), run.current.time, loop, w, pose_);
-        pose_.mergeLayer(i == 0 ? 1.f : layers_[i].weight);
+        if (clip) sampleClip(*clip, pose_.tracksOf(size_t(clip - clips_.get().data())), run.current.time, loop, w, pose_);
+        pose_.mergeLayer(i == 0 ? 1.f : layers_.get()[i].weight);
     }
     pose_.write();
 }
@@ -469,16 +476,16 @@ void Animator::onDisable() { media_detail::EnabledList<Animator>::remove(this); 
 
 // ---------------- clip player ----------------
 
-const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_, name); }
+const AnimationClip* ClipPlayer::findClip(const std::string& name) const { return findClipIn(clips_.get(), name); }
 
 int ClipPlayer::findIndex(const std::string& name) const {
-    for (size_t i = 0; i < clips_.size(); ++i)
-        if (clips_[i].name == name) return int(i);
+    for (size_t i = 0; i < clips_.get().size(); ++i)
+        if (clips_.get()[i].name == name) return int(i);
     return -1;
 }
 
 void ClipPlayer::ensureRuns() {
-    if (runs_.size() != clips_.size()) runs_.resize(clips_.size());
+    if (runs_.size() != clips_.get().size()) runs_.resize(clips_.get().size());
 }
 
 bool ClipPlayer::play(const std::string& name) {
@@ -546,14 +553,14 @@ void ClipPlayer::setNormalizedTime(const std::string& name, float t) {
         log::error("ClipPlayer on '" + object().name() + "': no clip '" + name + "'");
         return;
     }
-    runs_[size_t(index)].time = t * clips_[size_t(index)].length;
+    runs_[size_t(index)].time = t * clips_.get()[size_t(index)].length;
     runs_[size_t(index)].fresh = true;
 }
 
 float ClipPlayer::normalizedTime(const std::string& name) const {
     int index = findIndex(name);
-    if (index < 0 || size_t(index) >= runs_.size() || clips_[size_t(index)].length <= 0.f) return 0.f;
-    return runs_[size_t(index)].time / clips_[size_t(index)].length;
+    if (index < 0 || size_t(index) >= runs_.size() || clips_.get()[size_t(index)].length <= 0.f) return 0.f;
+    return runs_[size_t(index)].time / clips_.get()[size_t(index)].length;
 }
 
 bool ClipPlayer::isPlaying(const std::string& name) const {
@@ -579,7 +586,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& run = runs_[i];
         if (!run.playing) continue;
-        const AnimationClip& clip = clips_[i];
+        const AnimationClip& clip = clips_.get()[i];
         float from = run.time;
         run.time += dt;
         bool inclusive = run.fresh;
@@ -596,7 +603,7 @@ void ClipPlayer::step(float dt) {
         }
     }
     // Sample layer by layer, lowest first: each pass takes the lowest layer above the last.
-    pose_.begin(clips_);
+    pose_.begin(clips_.get());
     bool any = false;
     int layer = 0;
     for (;;) {
@@ -614,7 +621,7 @@ void ClipPlayer::step(float dt) {
         for (size_t i = 0; i < runs_.size(); ++i) {
             const ClipRun& r = runs_[i];
             if (r.playing && r.layer == layer)
-                sampleClip(clips_[i], pose_.tracksOf(i), r.time, clips_[i].loop, r.weight, pose_);
+                sampleClip(clips_.get()[i], pose_.tracksOf(i), r.time, clips_.get()[i].loop, r.weight, pose_);
         }
         pose_.mergeLayer(1.f);
     }
@@ -623,7 +630,7 @@ void ClipPlayer::step(float dt) {
     for (size_t i = 0; i < runs_.size(); ++i) {
         ClipRun& r = runs_[i];
         if (!r.playing) continue;
-        if ((!clips_[i].loop && r.time >= clips_[i].length) || (r.target <= 0.f && r.weight <= 0.f))
+        if ((!clips_.get()[i].loop && r.time >= clips_.get()[i].length) || (r.target <= 0.f && r.weight <= 0.f))
             r = ClipRun{.layer = r.layer};
     }
 }

@@ -29,21 +29,21 @@ struct PoseAccum {
     float wPosition = 0.f, wRotation = 0.f, wScale = 0.f;
 };
 
-// The nodes an animation component drives and the poses it blends for them, in arrays: each
+// The nodes an animation component drives and the poses it blends for them, in one array: each
 // track is bound once to a slot (one per distinct path), so a step samples without lookups and
-// without allocating.
+// without allocating, and the state of a slot sits together in memory.
 class PoseSlots {
 public:
     // Binds the tracks of clips not bound yet and clears the total pose: once per step.
     void begin(const std::vector<AnimationClip>& clips);
     // Slot of each track of clip number `clipIndex`.
-    const std::vector<int>& tracksOf(size_t clipIndex) const { return tracks_[clipIndex]; }
+    const int* tracksOf(size_t clipIndex) const { return trackSlots_.data() + clipStart_[clipIndex]; }
     // Before sampling a layer: finds the slots' nodes under `root` (a destroyed or missing node
     // is looked up again) and clears the layer pose. Slots whose paths name one node share it.
     void startLayer(Node& root);
     // The node of a slot (nullptr when its path names nothing) and where its samples go.
-    Node* node(int slot) const { return resolved_[size_t(slot)]; }
-    PoseAccum& layer(int slot) { return layer_[size_t(alias_[size_t(slot)])]; }
+    Node* node(int slot) const { return slots_[size_t(slot)].resolved; }
+    PoseAccum& layer(int slot) { return slots_[size_t(slots_[size_t(slot)].alias)].layer; }
     // Lays the layer pose over the total at `weight` (parts no lower layer set blend from the
     // node's present value).
     void mergeLayer(float weight);
@@ -51,13 +51,19 @@ public:
     void write() const;
 
 private:
+    struct Slot {
+        Ref<Node> node;             // unset for the animated object itself
+        Node* resolved = nullptr;
+        int alias = 0;              // the first slot naming the same node
+        bool self = false;          // the path is "" or "."
+        PoseAccum layer, total;
+    };
     int slotOf(const std::string& path);
-    std::vector<std::string> paths_;  // "" for the animated object itself
-    std::vector<Ref<Node>> nodes_;
-    std::vector<Node*> resolved_;
-    std::vector<int> alias_;  // the first slot naming the same node
-    std::vector<PoseAccum> layer_, total_;
-    std::vector<std::vector<int>> tracks_;  // by clip index: the slot of each track
+    void bind(const std::vector<AnimationClip>& clips);
+    std::vector<Slot> slots_;
+    std::vector<std::string> paths_;  // by slot; "" for the animated object itself
+    std::vector<int> trackSlots_;     // the slot of every track, clip after clip
+    std::vector<size_t> clipStart_;   // by clip index: its first track in trackSlots_, then the end
 };
 
 }  // namespace media_detail
@@ -195,7 +201,7 @@ public:
     // Global playback speed multiplier.
     float speed() const { return speed_; }
     void setSpeed(float s) { speed_ = s; }
-    int layerCount() const { return int(layers_.size()); }
+    int layerCount() const { return int(layers_.get().size()); }
     const AnimationClip* findClip(const std::string& name) const;
 
     // Advances by dt seconds, takes transitions, fires events and writes the pose. Called by the
@@ -224,8 +230,9 @@ private:
     void enter(int layer, int state, float time, float fadeSeconds);
     void takeTransitions(int layer);
 
-    std::vector<AnimationClip> clips_;
-    std::vector<AnimatorLayer> layers_;
+    // Shared by the clones of a template; what each one plays is in runs_ and pose_.
+    Shared<std::vector<AnimationClip>> clips_;
+    Shared<std::vector<AnimatorLayer>> layers_;
     float speed_ = 1.f;
 
     std::vector<LayerRun> runs_;
@@ -283,7 +290,7 @@ private:
     int findIndex(const std::string& name) const;
     void ensureRuns();
 
-    std::vector<AnimationClip> clips_;
+    Shared<std::vector<AnimationClip>> clips_;  // shared by the clones of a template
     std::string defaultClip_;
     bool playOnEnable_ = true;
 

@@ -293,4 +293,29 @@ TEST_F(LifecycleTest, ReparentingKeepsWorldOrLocalPlacement) {
     EXPECT_EQ(p->node().childCount(), 0);
 }
 
+TEST_F(LifecycleTest, AMoveChangesTheVersionAndWorldPlacementOfEveryDescendantOnly) {
+    SceneObject* root = t.host.createObject("Root");
+    SceneObject* arm = t.host.createObject("Arm", &root->node());
+    SceneObject* hand = t.host.createObject("Hand", &arm->node());
+    SceneObject* other = t.host.createObject("Other", &root->node());
+    hand->node().setLocalPosition({0, 1, 0});
+    EXPECT_EQ(hand->node().position(), Vec3(0, 1, 0));
+    const uint32_t handSeen = hand->node().version(), otherSeen = other->node().version();
+
+    other->node().setLocalPosition({5, 0, 0});
+    EXPECT_EQ(hand->node().version(), handSeen) << "a sibling's move leaves the hand alone";
+    root->node().setLocalPosition({10, 0, 0});
+    EXPECT_NE(hand->node().version(), handSeen) << "a move two levels up reaches the hand";
+    EXPECT_EQ(hand->node().position(), Vec3(10, 1, 0)) << "its world placement is computed again";
+    const uint32_t afterRoot = hand->node().version();
+    EXPECT_NE(other->node().version(), otherSeen);
+    EXPECT_EQ(hand->node().version(), afterRoot) << "reading a placement changes no version";
+
+    hand->node().setParent(&other->node(), false);
+    EXPECT_NE(hand->node().version(), afterRoot);
+    EXPECT_EQ(hand->node().position(), Vec3(15, 1, 0));
+    arm->node().setLocalPosition({0, 0, 7});
+    EXPECT_EQ(hand->node().position(), Vec3(15, 1, 0)) << "the old parent no longer moves it";
+}
+
 }  // namespace

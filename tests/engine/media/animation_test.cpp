@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/template_io.h"
 #include "engine/log/log.h"
 #include "media_fixture.h"
 
@@ -108,6 +109,42 @@ TEST_F(AnimatorTest, DisablingOrRemovingTheAnimatorStopsIt) {
     body->setLocalPosition({0, 7, 0});
     frames(3);
     EXPECT_EQ(body->localPosition().y, 7.f);
+}
+
+TEST_F(MediaTest, ClonesShareTheirTemplatesClipsAndAnOverrideGetsItsOwn) {
+    t.writeContent("Robot.json", Json::parse(kRobot)[0].dump());
+    SceneObject* proto = t.host.resources().loadTemplate("Robot");
+    ASSERT_NE(proto, nullptr);
+    const Json saved = saveTree(*proto);
+    SceneObject* a = t.host.instantiate("Robot", Vec3(0.f), kIdentityRotation);
+    SceneObject* b = t.host.instantiate("Robot", Vec3(0.f), kIdentityRotation);
+    SceneObject* tall = build(R"([{"template": "Robot", "name": "Tall", "components": [{"type": "Animator", "clips": [
+        {"name": "Idle", "length": 1, "loop": true, "tracks": [{"path": "Body", "keys": [{"time": 0, "position": [0, 5, 0]}]}]}]}]}])");
+    ASSERT_TRUE(a && b && tall);
+    auto* original = proto->getComponent<Animator>()->findClip("Idle");
+    EXPECT_EQ(a->getComponent<Animator>()->findClip("Idle"), original) << "clones read one copy of the keys";
+    EXPECT_NE(tall->getComponent<Animator>()->findClip("Idle"), original);
+    EXPECT_EQ(tall->getComponent<Animator>()->findClip("Jump"), nullptr) << "an override replaces the list";
+    {
+        LogCapture log;
+        SceneObject* odd = build(R"([{"template": "Robot", "components": [{"type": "Animator", "clips": 5}]}])");
+        ASSERT_NE(odd, nullptr);
+        EXPECT_FALSE(log.errors().empty());
+        ASSERT_NE(odd->getComponent<Animator>()->findClip("Jump"), nullptr) << "a refused override keeps the clips";
+        EXPECT_EQ(odd->getComponent<Animator>()->findClip("Jump")->length, 0.5f);
+    }
+
+    t.host.runFrame(0.05f);
+    a->getComponent<Animator>()->setTrigger("Jump");
+    t.host.runFrame(0.05f);
+    EXPECT_NEAR(a->node().find("Body")->localPosition().y, 2.f, 1e-5f);
+    EXPECT_NEAR(b->node().find("Body")->localPosition().y, 0.f, 1e-5f) << "each clone plays on its own";
+    EXPECT_NEAR(tall->node().find("Body")->localPosition().y, 5.f, 1e-5f);
+    EXPECT_EQ(b->getComponent<Animator>()->currentState(), "Idle");
+
+    EXPECT_EQ(saveTree(*proto), saved) << "the override left the template's clips alone";
+    EXPECT_EQ(saveTree(*b), saved) << "a clone saves like its template";
+    EXPECT_EQ(saveTree(*tall)["components"][1]["clips"][0]["tracks"][0]["keys"][0]["position"], Json::array({0.0, 5.0, 0.0}));
 }
 
 TEST_F(MediaTest, BadAnimatorDataIsLoggedNotFatal) {
