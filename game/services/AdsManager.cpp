@@ -64,7 +64,6 @@ float AdsManager::retryDelay(int attempts) { return std::pow(2.f, float(std::min
 // ---------------- start-up ----------------
 
 void AdsManager::InitAds() {
-    ++initCalls_;
     if (initStarted_) return;
     initStarted_ = true;
     engine::AdMediationSdk* ads = sdk();

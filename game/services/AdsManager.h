@@ -50,9 +50,6 @@ public:
     // Registers the initialised handler, hands the SDK its key and initialises it; loading starts
     // when the SDK reports back. Runs once; later calls do nothing.
     void InitAds();
-    // How often InitAds was called (the win and lose screens call it once, when the play scene
-    // starts).
-    int InitCount() const { return initCalls_; }
     // Registers the rewarded and interstitial handlers and loads one ad of each kind.
     void RequestAds();
     // Shows the rewarded ad if one is ready; otherwise calls loadFailCallback at once, so that the
@@ -118,6 +115,5 @@ private:
 
     AdSettings settings_;
     bool initStarted_ = false;
-    int initCalls_ = 0;
     int rewardsGranted_ = 0;
 };
