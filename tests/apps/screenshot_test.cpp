@@ -85,7 +85,9 @@ std::string shotsDir() {
     return dir;
 }
 
-bool shoot(const std::string& file, double at, bool autoplay) {
+// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
+bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
+                   std::function<void(engine::Host&)> script) {
     engine::log::setQuiet(true);
     AppOptions o;
     o.dataDir = testing_support::makeTempDir("shot-data");
@@ -93,10 +95,18 @@ bool shoot(const std::string& file, double at, bool autoplay) {
     o.autoplay = autoplay;
     o.screenshotFile = file;
     o.screenshotAt = at;
+    o.windowWidth = w;
+    o.windowHeight = h;
     GameApp app(o);
     std::string error;
     if (!app.init(error)) return false;
+    app.beforeFrame = std::move(script);
     return runWindowed(app) == 0;
+}
+
+// The frame at `at` in the default window, with nothing scripted.
+bool shoot(const std::string& file, double at, bool autoplay) {
+    return shootScripted(file, at, 0, 0, autoplay, {});
 }
 
 TEST(ScreenshotTest, TheSplashThenTheRoadTheCarAndTheHud) {
@@ -165,28 +175,6 @@ TEST(ScreenshotTest, TheRewardedAdOverThePlayScene) {
 
 }  // namespace
 
-namespace {
-
-// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
-bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
-                   std::function<void(engine::Host&)> script) {
-    engine::log::setQuiet(true);
-    AppOptions o;
-    o.dataDir = testing_support::makeTempDir("shot-data");
-    o.seed = 3;
-    o.autoplay = autoplay;
-    o.screenshotFile = file;
-    o.screenshotAt = at;
-    o.windowWidth = w;
-    o.windowHeight = h;
-    GameApp app(o);
-    std::string error;
-    if (!app.init(error)) return false;
-    app.beforeFrame = std::move(script);
-    return runWindowed(app) == 0;
-}
-
-}  // namespace
 
 // A numbered sequence from one run, one frame every 2 s of game time, only those rendered.
 TEST(ScreenshotTest, ASequenceWritesNumberedFramesInOneRun) {
