@@ -30,15 +30,20 @@ bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known,
     return true;
 }
 
-bool parseInt(const std::string& text, int& out) {
+namespace {
+
+// The whole text is one number of T (no sign where T has none, nothing after it).
+template <class T>
+bool parseWhole(const std::string& text, T& out) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && p == text.data() + text.size();
 }
 
-bool parseSeed(const std::string& text, unsigned long long& out) {
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return !text.empty() && ec == std::errc() && p == text.data() + text.size();
-}
+}  // namespace
+
+bool parseInt(const std::string& text, int& out) { return parseWhole(text, out); }
+
+bool parseSeed(const std::string& text, unsigned long long& out) { return parseWhole(text, out); }
 
 int commandError(const char* subcommand, const std::string& message, int code) {
     std::fprintf(stderr, "gatecrash-author %s: %s\n", subcommand, message.c_str());
