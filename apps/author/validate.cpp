@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "apps/author/author_args.h"
 #include "apps/author/commands.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
@@ -47,56 +48,40 @@ struct ValidateOptions {
     std::string contentDir;
 };
 
-bool parseInt(const std::string& s, int& out) {
-    try {
-        size_t used = 0;
-        out = std::stoi(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
-
 // Returns 0 to go on, else the exit code (help printed, or a bad option reported).
-int parseArgs(const AuthorArgs& args, ValidateOptions& o) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        }
-        if (i + 1 >= args.size()) {
-            std::fprintf(stderr, "gatecrash-author validate: %s needs a value\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-        const std::string& v = args[++i];
+int readOptions(const AuthorArgs& args, ValidateOptions& o) {
+    ParsedArgs a;
+    std::string error;
+    if (!parseArgs(args, {"--levels", "--seeds", "--bot", "--report", "--jobs", "--time-limit", "--content"}, a, error))
+        return std::fprintf(stderr, "gatecrash-author validate: %s\n%s", error.c_str(), kUsage), 2;
+    if (a.help) return std::fputs(kUsage, stdout), -1;
+    if (!a.positional.empty())
+        return std::fprintf(stderr, "gatecrash-author validate: unexpected '%s'\n%s", a.positional[0].c_str(), kUsage), 2;
+    for (const auto& [name, v] : a.options) {
         bool ok = true;
-        if (a == "--levels") {
+        if (name == "--levels") {
             // "A..B", or "A" alone for one level.
             const size_t dots = v.find("..");
             const std::string from = v.substr(0, dots);
             const std::string to = dots == std::string::npos ? v : v.substr(dots + 2);
             ok = parseInt(from, o.first) && parseInt(to, o.last) && o.first >= 1 && o.last >= o.first;
-        } else if (a == "--seeds") {
+        } else if (name == "--seeds") {
             ok = parseInt(v, o.seeds) && o.seeds >= 1;
-        } else if (a == "--bot") {
+        } else if (name == "--bot") {
             ok = parseBotKind(v, o.bot);
-        } else if (a == "--report") {
+        } else if (name == "--report") {
             o.reportDir = v;
-        } else if (a == "--jobs") {
+        } else if (name == "--jobs") {
             ok = parseInt(v, o.jobs) && o.jobs >= 1;
-        } else if (a == "--time-limit") {
+        } else if (name == "--time-limit") {
             int s = 0;
             ok = parseInt(v, s) && s > 0;
             o.timeLimit = s;
-        } else if (a == "--content") {
+        } else if (name == "--content") {
             o.contentDir = v;
-        } else {
-            std::fprintf(stderr, "gatecrash-author validate: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
         }
         if (!ok) {
-            std::fprintf(stderr, "gatecrash-author validate: bad value '%s' for %s\n", v.c_str(), a.c_str());
+            std::fprintf(stderr, "gatecrash-author validate: bad value '%s' for %s\n", v.c_str(), name.c_str());
             return 2;
         }
     }
@@ -184,7 +169,7 @@ bool playAll(const ValidateOptions& o, std::vector<LevelRuns>& levels, const std
 
 int validateCommand(const AuthorArgs& args) {
     ValidateOptions o;
-    if (int code = parseArgs(args, o)) return code < 0 ? 0 : code;
+    if (int code = readOptions(args, o)) return code < 0 ? 0 : code;
     const auto started = std::chrono::steady_clock::now();
     if (o.contentDir.empty()) o.contentDir = engine::defaultContentDir();
     // The game's own log lines (slow zones and the like) would bury the progress lines; the

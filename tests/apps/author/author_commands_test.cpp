@@ -64,9 +64,23 @@ TEST_F(AuthorCommands, EverySubcommandHasHelpAndRefusesBadUsage) {
         EXPECT_NE(bad.err.find("unknown option '--bogus'"), std::string::npos) << bad.err;
         EXPECT_NE(bad.err.find("usage: gatecrash-author"), std::string::npos) << bad.err;
     }
-    Outcome negative = run(formationCommand, {file("G.json"), "--amount", "-3"});
-    EXPECT_EQ(negative.code, 2);
-    EXPECT_NE(negative.err.find("--amount cannot be negative (-3)"), std::string::npos) << negative.err;
+    // Numbers are whole numbers to the last character, and an option at the end still needs its value.
+    struct Case {
+        int (*command)(const AuthorArgs&);
+        AuthorArgs args;
+        const char* message;
+    } cases[] = {
+        {formationCommand, {file("G.json"), "--amount", "-3"}, "--amount cannot be negative (-3)"},
+        {formationCommand, {file("G.json"), "--amount", "5x"}, "--amount needs a whole number, not '5x'"},
+        {formationCommand, {file("G.json"), "--amount"}, "--amount needs a value"},
+        {buildBlockCommand, {file("R.json"), "--out", file("B.json"), "--seed", "7 "}, "--seed needs a whole number"},
+        {mapCommand, {"--level", "2.5", "--out", file("m.png")}, "--level needs a whole number, not '2.5'"},
+    };
+    for (const Case& c : cases) {
+        Outcome bad = run(c.command, c.args);
+        EXPECT_EQ(bad.code, 2) << c.message;
+        EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+    }
 }
 
 // A refused record names the file and the entry, and no block (nor a temporary file) is written.
@@ -80,6 +94,18 @@ TEST_F(AuthorCommands, BuildBlockRefusesABadRecordAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file("Out.json.tmp")));
 }
 
+// A block that cannot take the place of its --out (here a folder of that name) is reported, and
+// neither the folder nor a temporary file is left changed.
+TEST_F(AuthorCommands, BuildBlockThatCannotBeWrittenLeavesNoTemporaryFile) {
+    std::ofstream(file("r.json")) << R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
+    std::filesystem::create_directories(file("Taken.json/inside"));
+    Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Taken.json")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(file("Taken.json") + ": could not be written"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(file("Taken.json/inside")));
+    EXPECT_FALSE(std::filesystem::exists(file("Taken.json.tmp")));
+}
+
 // build-block writes a block the game loads, with its length and the record's zones; a name
 // that places nothing is only a warning.
 TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
@@ -90,6 +116,7 @@ TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
         "zones": [{"tag": "WarningZone", "position": "0,0,100", "size": "24,4,6"}]})";
     Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Made.json")});
     ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file("Made.json.tmp"))) << "the temporary file became the block";
     EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[2] (\"ZombieGhoul\")"), std::string::npos) << r.err;
 
     AuthorHost author;
