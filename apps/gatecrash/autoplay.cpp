@@ -112,7 +112,9 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind ki
     }
     // Steer toward the lane the policy picks: the farther off, the harder, as a finger would.
     const engine::Vec3 at = car->node().position();
-    const float target = chooseSteeringTarget(observeRoad(host, *car));
+    static BotView view;  // refilled each frame in its own storage
+    observeRoad(host, *car, view);
+    const float target = chooseSteeringTarget(view);
     float rate = std::clamp((target - at.x) / 3.f, -1.f, 1.f);
     pointer.held = true;
     pointer.pressedThisFrame = !wasHeld;

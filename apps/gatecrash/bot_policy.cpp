@@ -97,16 +97,32 @@ void scoreCrowdRow(const BotView& view, const BotView::Crowd& crowd, Row& row) {
     }
 }
 
-std::vector<Row> rowsAhead(const BotView& view) {
-    std::vector<const BotView::Gate*> gates;
+// Lists the planner refills every frame; they keep their storage, so a steady frame allocates
+// nothing.
+struct PlanScratch {
+    std::vector<const BotView::Gate*> gates, row;
+    std::vector<Row> rows;
+    std::vector<std::array<float, kLanes>> best;
+};
+
+PlanScratch& scratch() {
+    static PlanScratch s;
+    return s;
+}
+
+// The rows ahead, nearest first, into `rows`.
+void rowsAhead(const BotView& view, std::vector<Row>& rows) {
+    std::vector<const BotView::Gate*>& gates = scratch().gates;
+    gates.clear();
     for (const auto& g : view.gates)
         if (g.z + kFrontToCentre > view.car.z && g.z < view.car.z + kLookAhead) gates.push_back(&g);
     std::sort(gates.begin(), gates.end(), [](auto* a, auto* b) { return a->z < b->z; });
 
-    std::vector<Row> rows;
+    rows.clear();
+    std::vector<const BotView::Gate*>& row = scratch().row;
     for (size_t i = 0; i < gates.size();) {
         size_t j = i;
-        std::vector<const BotView::Gate*> row;
+        row.clear();
         while (j < gates.size() && gates[j]->z - gates[i]->z < kRowDepth) row.push_back(gates[j++]);
         Row r;
         r.z = r.zEnd = std::max(view.car.z, gates[i]->z - kFrontToCentre);
@@ -127,7 +143,6 @@ std::vector<Row> rowsAhead(const BotView& view) {
         rows.push_back(r);
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.z < b.z; });
-    return rows;
 }
 
 // How far sideways the car can move while it drives dz forward.
@@ -202,13 +217,15 @@ float gateWorth(const BotView& view, const BotView::Gate& gate) {
 }
 
 float chooseSteeringTarget(const BotView& view) {
-    const std::vector<Row> rows = rowsAhead(view);
+    std::vector<Row>& rows = scratch().rows;
+    rowsAhead(view, rows);
     // Nothing ahead: back to the middle of the road.
     if (rows.empty()) return 0.f;
 
     // Best total from each lane of a row to the end, filled from the farthest row back.
     const size_t n = rows.size();
-    std::vector<std::array<float, kLanes>> best(n);
+    std::vector<std::array<float, kLanes>>& best = scratch().best;
+    best.assign(n, {});
     for (size_t r = n; r-- > 0;) {
         for (int i = 0; i < kLanes; ++i) {
             float future = 0.f;
@@ -237,6 +254,19 @@ float chooseSteeringTarget(const BotView& view) {
 
 BotView observeRoad(engine::Host& host, const CarBehavior& car) {
     BotView view;
+    observeRoad(host, car, view);
+    return view;
+}
+
+void observeRoad(engine::Host& host, const CarBehavior& car, BotView& view) {
+    // Crowds not needed this frame wait here with their lists' storage for a later frame.
+    static std::vector<BotView::Crowd> spare;
+    while (!view.crowds.empty()) {
+        spare.push_back(std::move(view.crowds.back()));
+        view.crowds.pop_back();
+    }
+    view.gates.clear();
+    view.car = BotView::Car{};
     const engine::Vec3 at = car.node().position();
     view.car.x = at.x;
     view.car.z = at.z;
@@ -272,6 +302,12 @@ BotView observeRoad(engine::Host& host, const CarBehavior& car) {
         ZombieGroupController* group = ref.get();
         if (!group || group->CompleteZone()) continue;
         BotView::Crowd crowd;
+        if (!spare.empty()) {
+            crowd = std::move(spare.back());
+            spare.pop_back();
+            crowd.zombieX.clear();
+            crowd.zombieZ.clear();
+        }
         crowd.dmg = group->ZombieDmg() > 0.f ? group->ZombieDmg() : Constant::_DefaultZombieDmg;
         bool any = false;
         for (const auto& ref : group->ListZombieController()) {
@@ -292,6 +328,6 @@ BotView observeRoad(engine::Host& host, const CarBehavior& car) {
             }
         }
         if (!crowd.zombieX.empty()) view.crowds.push_back(std::move(crowd));
+        else spare.push_back(std::move(crowd));
     }
-    return view;
 }

@@ -66,6 +66,8 @@ constexpr float kLookAhead = 90.f;
 // Reads the view from the play scene: the gates whose item is still there, and the zombies of
 // the groups and zones ahead (a zone that has not risen yet by its saved positions).
 BotView observeRoad(engine::Host& host, const CarBehavior& car);
+// The same into `view`, reusing its storage (the bot calls it every frame).
+void observeRoad(engine::Host& host, const CarBehavior& car, BotView& view);
 // The x the skilled bot steers toward (rules 1 to 6).
 float chooseSteeringTarget(const BotView& view);
 // Worth of one gate's item to the car now (rule 2); negative for damage.
