@@ -41,16 +41,20 @@ void PlatformServices::removeFrameStep(int id) {
 
 void PlatformServices::beforeUpdate() {
     clock_ += double(host_.time().unscaledDeltaTime());
-    for (auto& [id, step] : std::vector(frameSteps_)) step();
+    // A step may add or remove steps: run the ones there were, from a copy kept in member storage
+    // so that a frame allocates nothing.
+    stepsRunning_ = frameSteps_;
+    for (auto& [id, step] : stepsRunning_) step();
     const uint64_t frame = host_.time().frameCount();
-    std::vector<Pending> due;
+    dueNow_.clear();
     std::erase_if(queue_, [&](Pending& p) {
         if (p.frame >= frame || p.due > clock_ + 1e-9) return false;
-        due.push_back(std::move(p));
+        dueNow_.push_back(std::move(p));
         return true;
     });
     // Events posted while these run wait for a later frame.
-    for (auto& p : due) p.event();
+    for (auto& p : dueNow_) p.event();
+    dueNow_.clear();
 }
 
 void PlatformServices::coverGame() {

@@ -73,6 +73,9 @@ private:
     double startWallClock_ = 0.0;
     std::vector<Pending> queue_;
     std::vector<std::pair<int, std::function<void()>>> frameSteps_;
+    // Scratch of beforeUpdate: the steps being run and the events due this frame.
+    std::vector<std::pair<int, std::function<void()>>> stepsRunning_;
+    std::vector<Pending> dueNow_;
     int nextId_ = 1;
     int covers_ = 0;
     float coveredTimeScale_ = 1.f;
