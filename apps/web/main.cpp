@@ -109,11 +109,8 @@ void frame() {
     bool running = g.window.pumpOneFrame([&](const engine::InputFrame& in) {
         // Escape or the back key, a hidden tab or page and M go to the game, whose pause menu and
         // settings decide; frames go on while it is paused (time stands still, the menu takes taps).
-        engine::SystemKeys& keys = engine::systemKeys();
-        keys.backPressed = in.pauseToggled;
-        keys.focusLost = (in.away && !g.wasAway) || pageTakeWentAway();
-        keys.mutePressed = in.muteToggled;
-        g.wasAway = in.away;
+        engine::forwardSystemKeys(in, g.wasAway);
+        if (pageTakeWentAway()) engine::systemKeys().focusLost = true;
         engine::PointerState p = in.pointer;
         p.screenWidth = g.window.pixelWidth();
         p.screenHeight = g.window.pixelHeight();
