@@ -34,6 +34,7 @@ void PauseMenu::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_Notice);
     SERIALIZED(_TxtNotice);
     SERIALIZED(_NoticeTime);
+    SERIALIZED(_MuteSaveDelay);
     OPERATION(Action_Pause);
     OPERATION(Action_Resume);
     OPERATION(Action_ToggleMusic);
@@ -53,6 +54,7 @@ void PauseMenu::start() {
 void PauseMenu::onDestroy() {
     // A menu left open must not leave the next scene frozen.
     if (open_) Action_Resume();
+    if (muteSaveIn_ >= 0.f) settings_.SaveMuted(host().store());
 }
 
 void PauseMenu::ShowPanel(bool show) {
@@ -77,6 +79,7 @@ void PauseMenu::Refresh() {
 
 void PauseMenu::Store() {
     settings_.Save(host().store());
+    muteSaveIn_ = -1.f;
     settings_.ApplyAudio(host());
     Refresh();
 }
@@ -111,13 +114,16 @@ void PauseMenu::Action_Resume() {
     ShowPanel(false);
 }
 
+// A player who switches a sound on wants to hear it: that lifts the mute.
 void PauseMenu::Action_ToggleMusic() {
     settings_.music = !settings_.music;
+    if (settings_.music) settings_.muted = false;
     Store();
 }
 
 void PauseMenu::Action_ToggleSound() {
     settings_.effects = !settings_.effects;
+    if (settings_.effects) settings_.muted = false;
     Store();
 }
 
@@ -127,10 +133,10 @@ void PauseMenu::Action_ToggleVibration() {
 }
 
 void PauseMenu::ToggleMute() {
-    const bool allOn = settings_.music && settings_.effects;
-    settings_.music = settings_.effects = !allOn;
-    Store();
-    Notice(allOn ? "SOUND OFF" : "SOUND ON");
+    settings_.muted = !settings_.muted;
+    settings_.ApplyAudio(host());
+    muteSaveIn_ = _MuteSaveDelay;
+    Notice(settings_.muted ? "SOUND OFF" : "SOUND ON");
 }
 
 void PauseMenu::Action_Restart() {
@@ -155,6 +161,10 @@ void PauseMenu::update() {
     if (keys.focusLost) Action_Pause();
     if (keys.mutePressed) ToggleMute();
     if (!open_) setShown(_PauseButton.get(), levelReady());
+    if (muteSaveIn_ >= 0.f) {
+        muteSaveIn_ -= host().time().unscaledDeltaTime();
+        if (muteSaveIn_ < 0.f) settings_.SaveMuted(host().store());
+    }
     if (noticeLeft_ > 0.f) {
         noticeLeft_ -= host().time().unscaledDeltaTime();
         // The last 0.3 s fade out.

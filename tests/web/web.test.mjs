@@ -236,7 +236,9 @@ describe('the pause menu', () => {
       assert.ok(game.trace.length > lines, 'the game goes on');
       assert.ok((await peakSince(page, quietFrom)) < 1e-4, 'muted');
       const stored = await storedRecord(page);
-      assert.deepEqual([stored['Settings.Music'], stored['Settings.Effects']], [0, 0], 'kept in the store');
+      assert.equal(stored['Settings.Muted'], 1, 'kept in the store');
+      assert.deepEqual([stored['Settings.Music'], stored['Settings.Effects']], [undefined, undefined],
+                       'over the switches, which keep their states');
 
       game.trace.length = 0;
       await page.reload();

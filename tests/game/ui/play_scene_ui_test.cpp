@@ -217,23 +217,84 @@ TEST(PauseMenuTest, SettingsAreStoredAndHoldOnTheNextStart) {
     EXPECT_EQ(engine::haptics::pulseCount(), before + 1);
 }
 
-TEST(PauseMenuTest, MMutesEverythingAndSaysSo) {
-    PlayScene s(testing_support::makeTempDir("mute"));
+// M mutes over the two sound switches: they keep their states, and unmuting brings back exactly
+// what they say. The menu's switches turned on lift the mute.
+TEST(PauseMenuTest, MMutesEverythingOverTheSwitchesAndSaysSo) {
+    struct Case {
+        const char* name;
+        const char* switchOff;  // a switch turned off in the menu first, or nullptr
+        bool musicAfter, effectsAfter;
+    } cases[] = {
+        {"both switches on", nullptr, true, true},
+        {"music off", "PauseMenu/Panel/BtnMusic", false, true},
+        {"sound off", "PauseMenu/Panel/BtnSound", true, false},
+    };
+    for (const Case& c : cases) {
+        PlayScene s(testing_support::makeTempDir("mute"));
+        s.settle();
+        if (c.switchOff) {
+            s.tap("PauseMenu/PauseButton");
+            s.tap(c.switchOff);
+            s.tap("PauseMenu/Panel/BtnResume");
+        }
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);
+        EXPECT_TRUE(s.audio().muted()) << c.name;
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Music), c.musicAfter) << c.name << ": the switch is kept";
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Effects), c.effectsAfter) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND OFF") << c.name;
+        EXPECT_GT(s.alpha("PauseMenu/Notice"), 0.9f) << c.name;
+        EXPECT_FALSE(s.menu->IsOpen()) << c.name << ": muting does not pause";
+        s.frames(100);  // 2 s
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Notice"), 0.f) << c.name << ": the notice goes away";
+        EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 1) << c.name << ": kept";
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);
+        EXPECT_FALSE(s.audio().muted()) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND ON") << c.name;
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Music), c.musicAfter) << c.name << ": unmuted as the switch says";
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Effects), c.effectsAfter) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnMusic/Text"), c.musicAfter ? "MUSIC: ON" : "MUSIC: OFF") << c.name;
+        EXPECT_EQ(s.host->store().getInt("Settings.Music", 1), c.musicAfter ? 1 : 0) << c.name;
+        EXPECT_EQ(s.host->store().getInt("Settings.Effects", 1), c.effectsAfter ? 1 : 0) << c.name;
+    }
+
+    PlayScene s(testing_support::makeTempDir("mute-menu"));
     s.settle();
+    s.tap("PauseMenu/PauseButton");
+    s.tap("PauseMenu/Panel/BtnMusic");
     engine::systemKeys().mutePressed = true;
     s.frames(1);
-    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Music));
-    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Effects));
-    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND OFF");
-    EXPECT_GT(s.alpha("PauseMenu/Notice"), 0.9f);
-    EXPECT_FALSE(s.menu->IsOpen()) << "muting does not pause";
-    s.frames(100);  // 2 s
-    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Notice"), 0.f) << "the notice goes away";
-    engine::systemKeys().mutePressed = true;
-    s.frames(1);
-    EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Music) && s.audio().busOn(engine::AudioBus::Effects));
-    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND ON");
-    EXPECT_EQ(s.host->store().getInt("Settings.Effects", -1), 1);
+    ASSERT_TRUE(s.audio().muted());
+    s.tap("PauseMenu/Panel/BtnMusic");
+    EXPECT_FALSE(s.audio().muted()) << "switching music on lifts the mute";
+    EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Music));
+    EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 0);
+}
+
+// A key held down or pressed on every frame must not write the store on every frame: the mute is
+// written once the key has rested for a second, and when the scene goes.
+TEST(PauseMenuTest, MPressedOnEveryFrameWritesTheStoreOnceItRests) {
+    const std::string data = testing_support::makeTempDir("mute-every-frame");
+    {
+        PlayScene s(data);
+        s.settle();
+        const int writes = s.host->store().writeCount();
+        for (int i = 0; i < 301; ++i) {
+            engine::systemKeys().mutePressed = true;
+            s.frames(1);
+        }
+        EXPECT_TRUE(s.audio().muted()) << "an odd number of presses";
+        EXPECT_EQ(s.host->store().writeCount(), writes) << "nothing written while the key is pressed";
+        s.frames(60);
+        EXPECT_EQ(s.host->store().writeCount(), writes + 1) << "one write once it rests";
+        EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 1);
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);  // unmuted, and the scene ends before the second has passed
+    }
+    PlayScene again(data);
+    again.frames(1);
+    EXPECT_FALSE(again.audio().muted()) << "the last toggle was written as the scene ended";
 }
 
 TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
