@@ -7,6 +7,7 @@
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
 #include "engine/services/platform_services.h"
+#include "game/foundation/LoadingControler.h"
 #include "game/foundation/Overlord.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
@@ -64,11 +65,25 @@ void PauseMenu::ShowPanel(bool show) {
 
 bool PauseMenu::levelReady() const {
     // While a level is being set up the loading overlay covers the screen: no pause button
-    // over it (the menu itself draws above the overlay, so a pause there is never hidden).
-    // Once the run is won or lost the end screen's own buttons take over.
+    // over it, from the moment it starts to fade in (the menu itself draws above the overlay,
+    // so a pause there is never hidden). Once the run is won or lost the end screen's own
+    // buttons take over.
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    if (!gm || !gm->AllowContact() || endScreenShown()) return false;
+    const LoadingControler* overlay = gm->_LoadingCanvas.get();
+    return !(overlay && overlay->_BackGround && overlay->_BackGround->alpha() > 0.f);
+}
+
+bool PauseMenu::endScreenShown() const {
+    // One screen at a time: from the moment a run is won or lost the end screen is the player's.
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     CarBehavior* car = gm ? gm->MainCar() : nullptr;
-    return gm && gm->AllowContact() && !(car && car->RunOver());
+    if (car && car->RunOver()) return true;
+    GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
+    if (!ui) return false;
+    for (UIFullScreenEffect* screen : {ui->WinScreen(), ui->LoseScreen()})
+        if (screen && screen->_CanvasGroup && screen->_CanvasGroup->alpha() > 0.f) return true;
+    return false;
 }
 
 void PauseMenu::Refresh() {
@@ -93,7 +108,7 @@ void PauseMenu::Notice(const std::string& text) {
 }
 
 void PauseMenu::Action_Pause() {
-    if (open_) return;
+    if (open_ || endScreenShown()) return;
     // An ad or another SDK screen over the game takes the keys, as a real one does: a menu opened
     // under it would keep the time scale of the cover (0) and freeze the game after both close.
     if (const auto* services = engine::PlatformServices::of(host()); services && services->gameCovered()) return;

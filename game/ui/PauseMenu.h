@@ -58,6 +58,7 @@ private:
     void Notice(const std::string& text);
     void Store();
     bool levelReady() const;
+    bool endScreenShown() const;
 
     GameSettings settings_;
     bool open_ = false;

@@ -12,6 +12,7 @@
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/GamePlayUIManager.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
 #include "game/vehicle/CarBehavior.h"
@@ -150,15 +151,55 @@ TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     EXPECT_GT(car->node().position().z, zPaused + 1.f) << "driving on";
 
     // Losing focus opens it; a second loss keeps it open.
-    car->DoWin();
-    s.frames(1);
-    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "the end screen's buttons take over";
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
+}
+
+// One screen at a time: once a run is won or lost neither Escape nor a focus loss opens the menu
+// over the end screen, and the pause button stays away while the loading overlay covers the
+// screen for the next level.
+TEST(PauseMenuTest, TheMenuNeverOpensOverAnEndScreenNorThePauseButtonOverTheOverlay) {
+    for (const bool win : {true, false}) {
+        const char* name = win ? "won" : "lost";
+        PlayScene s(testing_support::makeTempDir("one-screen"));
+        s.settle();
+        s.touchRoad();
+        s.frames(10);
+        CarBehavior* car = s.gm->MainCar();
+        auto* ui = GamePlayUIManager::_Instance.get();
+        if (win) {
+            ui->ShowWinPopup();
+            car->DoWin();
+        } else {
+            car->_Hp = 0.f;
+            car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 1.f);
+        }
+        s.frames(1);
+        for (int i = 0; i < 2; ++i) {
+            (i == 0 ? engine::systemKeys().backPressed : engine::systemKeys().focusLost) = true;
+            s.frames(1);
+            EXPECT_FALSE(s.menu->IsOpen()) << name << (i == 0 ? ": Escape" : ": focus loss");
+        }
+        s.frames(20);
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << name;
+        const std::string button = std::string(win ? "UIManager/WinScreen" : "UIManager/LoseScreen") + "/BtnPlain";
+        s.tap(button);
+        bool overlaid = false;
+        for (int i = 0; i < 400 && !(overlaid && s.gm->AllowContact() && s.alpha("LoadingCanvas") == 0.f); ++i) {
+            s.frames(1);
+            const bool overlay = s.alpha("LoadingCanvas") > 0.f;
+            overlaid = overlaid || overlay;
+            if (overlay) ASSERT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << name << ": frame " << i;
+        }
+        EXPECT_TRUE(overlaid) << name;
+        ASSERT_TRUE(s.gm->AllowContact()) << name << ": the next run";
+        s.frames(1);
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f) << name << ": back for the next run";
+    }
 }
 
 // While an ad covers the game the keys do not open the menu; afterwards the game runs at its own
