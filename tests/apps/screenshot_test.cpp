@@ -15,6 +15,7 @@
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
 #include "engine/media/input.h"
+#include "engine/media/ui.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
@@ -150,6 +151,24 @@ TEST(ScreenshotTest, TheRewardedAdOverThePlayScene) {
         if (shownAt >= 0 && services->clock() - shownAt >= 2.0) break;
     }
     ASSERT_GE(shownAt, 0) << "the ad never showed";
+    // The ad covers the whole screen with an opaque backdrop, and nothing of the game is drawn
+    // over it: the HUD does not show through.
+    {
+        auto* sdk = dynamic_cast<engine::SandboxAdMediation*>(services->ads());
+        const engine::SceneObject* ad = sdk->overlay();
+        const std::vector<engine::UiDrawItem> items = engine::collectUi(app.host());
+        ptrdiff_t backdrop = -1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const engine::SceneObject* o = engine::detail::resolveRef<engine::SceneObject>(items[i].object);
+            const bool ofAd = o && (o == ad || o->node().isChildOf(ad->node()));
+            if (backdrop < 0 && ofAd && o->name() == "Backdrop") backdrop = ptrdiff_t(i);
+            if (backdrop >= 0) EXPECT_TRUE(ofAd) << "drawn over the ad: " << (o ? o->name() : "?");
+        }
+        ASSERT_GE(backdrop, 0);
+        const engine::UiDrawItem& b = items[size_t(backdrop)];
+        EXPECT_FLOAT_EQ(b.colour.a, 1.f) << "the backdrop is opaque";
+        EXPECT_EQ(b.rect, (engine::Rect{0, 0, float(engine::pointer().screenWidth), float(engine::pointer().screenHeight)}));
+    }
 
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Window window;
