@@ -389,6 +389,10 @@ void GamePlayManager::DoUpgrade(int lv) {
     if (!firstPlacement) car->_ForceStop = false;
     if (firstPlacement) {
         if (CameraManager* camera = CameraManager::_Instance.get()) camera->SnapToAnchors();
+        // A new run's hit-point bar starts on its car: gliding there from where the last run
+        // ended, it would be missing (or float down the road) until the car had moved.
+        UIFillBar* hpBar = _ImgFillHp.get();
+        if (hpBar && car->_ExpPoint) hpBar->node().setPosition(car->_ExpPoint->position());
         if (LoadingControler* overlay = _LoadingCanvas.get()) overlay->DoHide();
         else DoAllowContact();  // no overlay to fade: touch would otherwise never be allowed
     }

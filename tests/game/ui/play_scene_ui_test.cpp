@@ -407,3 +407,29 @@ TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
     ASSERT_NE(s.gm->MainCar(), nullptr);
     EXPECT_EQ(s.gm->MainCar()->CurrentLevel(), 2);
 }
+
+// The car's hit-point bar is on the car at the start of every level, from the first frame the
+// overlay has gone until the first touch, whether the last run ended far down the road or not.
+TEST(HpBarTest, TheBarIsOnTheCarAtTheStartOfEveryLevel) {
+    PlayScene s(testing_support::makeTempDir("hp-bar"));
+    engine::SceneObject* bar = s.at("HpBar");
+    ASSERT_NE(bar, nullptr);
+    for (const char* change : {"first level", "next level", "try again"}) {
+        engine::Ref<CarBehavior> last(s.gm->MainCar());
+        if (std::string(change) == "next level") s.gm->NextLevel();
+        if (std::string(change) == "try again") s.gm->TryAgain();
+        for (int i = 0; i < 300 && !(s.gm->AllowContact() && s.gm->MainCar() && !last); ++i) s.frames(1);
+        ASSERT_TRUE(s.gm->AllowContact()) << change;
+        CarBehavior* car = s.gm->MainCar();
+        for (int i = 0; i < 20; ++i) {
+            const engine::Vec3 d = bar->node().position() - car->_ExpPoint->position();
+            ASSERT_LT(glm::length(d), 0.05f) << change << ", frame " << i << " of the level start";
+            s.frames(1);
+        }
+        EXPECT_TRUE(bar->activeInHierarchy()) << change;
+        // Drive far down the road, so that the next level starts a long way from here.
+        s.touchRoad();
+        car->node().setPosition(engine::Vec3(0, 0, 900));
+        s.frames(50);
+    }
+}
