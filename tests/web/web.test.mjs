@@ -54,6 +54,9 @@ const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 
 // The pause menu's resume button; the menu's switches sit in a column about the middle of the
 // screen, vibration as far below it as resume is above.
 const RESUME = [47, 164, 90];
+const RESTART = [192, 57, 43];
+// The lose screen's watch-ad button.
+const WATCH_AD = [63, 111, 216];
 const vibrationButton = (resume) => ({x: resume.x, y: PHONE.height - resume.y});
 
 // Shows or hides the page as switching tabs or locking the phone does.
@@ -277,6 +280,48 @@ describe('the pause menu', () => {
       await startDriving(game, 300);
       await waitFor('the drive past the first hit', () => playLines(game).some((l) => l.t >= firstAt + 3), 30000);
       assert.deepEqual(await page.evaluate(() => window.vibrations), []);
+      assert.deepEqual(game.errors, []);
+    }));
+});
+
+describe('a finger held while a screen appears', () => {
+  test('lifted over watch-ad after a loss it opens no ad; lifted over the pause menu the run goes on', () =>
+    withProfile(async (context) => {
+      // On level 5 a car held in the middle of the road is wrecked within seconds.
+      const game = await openGame(context, url + '?trace=1&seed=3&level=5');
+      const {page} = game;
+      await startDriving(game, 195);
+      await waitFor('the wreck', () => lastLine(game).car && lastLine(game).car.dead, 40000);
+      await sleep(800);  // the lose screen has faded in under the finger
+      const watchAd = bandCentre((await screenshot(page, 'lose-under-finger.png')).png, WATCH_AD);
+      assert.ok(watchAd, 'the lose screen shows its watch-ad button');
+      await page.touchscreen.touchMove(watchAd.x, watchAd.y);
+      await page.touchscreen.touchEnd();
+      const lines = game.trace.length;
+      await waitFor('two more lines', () => game.trace.length >= lines + 2, 5000);
+      assert.equal(lastLine(game).ads.showing, 'none', 'the lifted finger opened no ad');
+      await page.touchscreen.tap(watchAd.x, watchAd.y);
+      await waitFor('the ad for a tap of its own', () => lastLine(game).ads.showing === 'rewarded', 5000);
+
+      game.trace.length = 0;
+      await page.goto(url + '?trace=1&seed=3&level=1');
+      await startDriving(game, 195);
+      await page.keyboard.press('Escape');
+      await sleep(300);
+      const restart = bandCentre((await screenshot(page, 'pause-under-finger.png')).png, RESTART);
+      assert.ok(restart, 'the menu shows its restart button');
+      await page.touchscreen.touchMove(restart.x, restart.y);
+      await page.touchscreen.touchEnd();
+      await sleep(1000);
+      const heldAt = game.trace.length;
+      const z = lastLine(game).car.z;
+      const resume = bandCentre((await screenshot(page, 'pause-after-lift.png')).png, RESUME);
+      assert.ok(resume, 'the menu is still open');
+      await page.touchscreen.tap(resume.x, resume.y);
+      await waitFor('game time again', () => game.trace.length >= heldAt + 2, 5000);
+      const after = lastLine(game);
+      assert.ok(after.car.z > z, `the same run goes on: z ${z} then ${after.car.z}`);
+      assert.equal(after.showLevel, 1);
       assert.deepEqual(game.errors, []);
     }));
 });
