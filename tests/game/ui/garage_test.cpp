@@ -136,7 +136,6 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
         30.0));
     EXPECT_GT(flying, 0) << "a coin was seen in the air";
     EXPECT_EQ(g.saved("Coins"), 20) << "no write per throw during play";
-    EXPECT_LT(g.counter->Shown(), g.garage->Coins() + 1);
     g.frames(40);  // every coin has landed
     EXPECT_EQ(g.counter->Shown(), g.garage->Coins());
     EXPECT_EQ(g.text("CoinHud/Counter/Text"), std::to_string(g.garage->Coins()));
@@ -146,6 +145,10 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
     for (int i = 0; i < 12; ++i) g.gm->CreateCoin(g.gm->MainCar()->node().position());
     EXPECT_EQ(g.garage->Coins(), before + 12);
     EXPECT_EQ(g.gm->_CoinFxCount, std::max(effects, 11));
+    g.frames(1);
+    EXPECT_LT(g.counter->Shown(), g.garage->Coins()) << "a coin counts on the HUD when it lands";
+    g.frames(40);
+    EXPECT_EQ(g.counter->Shown(), g.garage->Coins());
 
     // Losing keeps the run's coins: they are banked with the lose screen.
     g.gm->MainCar()->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 10000.f);
