@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
