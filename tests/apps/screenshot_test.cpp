@@ -264,9 +264,10 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
 // run's coins. The purse is written into the store before the play scene reads it.
 TEST(ScreenshotTest, CoinCounterGarageAndWinScreenWithCoins) {
     const std::string dir = shotsDir();
-    auto seeded = [](std::function<void(engine::Host&)> then) {
-        return [then, seeded = false](engine::Host& h) mutable {
+    auto seeded = [](std::function<void(engine::Host&)> then, int level = 1) {
+        return [then, level, seeded = false](engine::Host& h) mutable {
             if (!seeded) {
+                h.store().setInt("ShowLevel", level);
                 h.store().setInt("Coins", 187);
                 h.store().setInt("PaintsOwned", 0b10011);
                 h.store().setInt("Paint", 4);
@@ -275,19 +276,21 @@ TEST(ScreenshotTest, CoinCounterGarageAndWinScreenWithCoins) {
             if (then) then(h);
         };
     };
-    if (!shootScripted(dir + "/coins.png", 13.2, 540, 960, true, seeded({})))
+    // Level 2's first crowd: a coin on its way to the counter.
+    if (!shootScripted(dir + "/coins.png", 15.8, 540, 960, true, seeded({}, 2)))
         GTEST_SKIP() << "no GL ES 3 window here";
     ASSERT_TRUE(shootScripted(dir + "/garage.png", 9.0, 540, 960, false, seeded([opened = false](engine::Host& h) mutable {
         if (opened || h.time().time() < 8.5 || !Garage::_Instance) return;
         opened = true;
         Garage::_Instance->Action_Open();
     })));
-    ASSERT_TRUE(shootScripted(dir + "/win-coins.png", 13.3, 540, 960, true, seeded([won = false](engine::Host& h) mutable {
-        if (won || h.time().time() < 13.0 || !GamePlayUIManager::_Instance) return;
+    // Won just after that crowd: its coins and the bonus.
+    ASSERT_TRUE(shootScripted(dir + "/win-coins.png", 17.8, 540, 960, true, seeded([won = false](engine::Host& h) mutable {
+        if (won || h.time().time() < 17.5 || !GamePlayUIManager::_Instance) return;
         won = true;
         GamePlayUIManager::_Instance->ShowWinPopup();
         if (GamePlayManager::_Instance && GamePlayManager::_Instance->MainCar()) GamePlayManager::_Instance->MainCar()->DoWin();
-    })));
+    }, 2)));
 
     Picture garage;
     ASSERT_TRUE(garage.load(dir + "/garage.png"));
