@@ -61,13 +61,7 @@ struct Game {
         engine::systemKeys().backPressed = true;
         frames(1);
     }
-    engine::SceneObject* at(const std::string& path) const {
-        const size_t slash = path.find('/');
-        engine::SceneObject* root = host->find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Node* n = root->node().find(path.substr(slash + 1));
-        return n ? &n->object() : nullptr;
-    }
+    engine::SceneObject* at(const std::string& path) const { return testing_support::objectAt(*host, path); }
     // A finger down on the middle of the button at `path`, up a frame later.
     void tap(const std::string& path) {
         engine::SceneObject* o = at(path);

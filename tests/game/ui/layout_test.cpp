@@ -64,13 +64,7 @@ TEST(LayoutTest, NoScreenOverlapsOrLeavesTheWindowAtAnySize) {
     testing_support::GameHost g(true);
     ASSERT_TRUE(g.host.loadScene("2.GamePlayScene"));
     g.host.runFrame(0.02f);
-    auto at = [&](const std::string& path) -> engine::SceneObject* {
-        const size_t slash = path.find('/');
-        engine::SceneObject* root = g.host.find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Node* n = root->node().find(path.substr(slash + 1));
-        return n ? &n->object() : nullptr;
-    };
+    auto at = [&](const std::string& path) { return testing_support::objectAt(g.host, path); };
     // The warning is laid out open, as it shows.
     at("HUD/Warning")->node().setLocalScale({1, 1, 1});
 
