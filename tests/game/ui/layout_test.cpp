@@ -28,7 +28,7 @@ const std::vector<std::vector<std::string>> kScreens = {
     {"UIManager/LoseScreen/Title", "UIManager/LoseScreen/CarIcon", "UIManager/LoseScreen/BtnPlain",
      "UIManager/LoseScreen/BtnWatchAds"},
     {"PauseMenu/Panel/Title", "PauseMenu/Panel/BtnResume", "PauseMenu/Panel/BtnMusic", "PauseMenu/Panel/BtnSound",
-     "PauseMenu/Panel/BtnVibration", "PauseMenu/Panel/BtnRestart"},
+     "PauseMenu/Panel/BtnVibration", "PauseMenu/Panel/BtnScreenShake", "PauseMenu/Panel/BtnRestart"},
     {"LoadingCanvas/Icon"},
 };
 
