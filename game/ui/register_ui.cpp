@@ -1,6 +1,7 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
 #include "game/ui/UIFillBar.h"
@@ -16,4 +17,5 @@ void registerUiComponents() {
     engine::registerComponent<StartHint>();
     engine::registerComponent<LevelProgress>();
     engine::registerComponent<LevelUpBanner>();
+    engine::registerComponent<HitFeedback>();
 }

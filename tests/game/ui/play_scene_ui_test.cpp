@@ -12,8 +12,10 @@
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
+#include "game/vehicle/CameraManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/game_host.h"
 
@@ -253,6 +255,39 @@ TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
     EXPECT_FLOAT_EQ(fresh->node().position().z, 0.f);
     EXPECT_TRUE(fresh->_ForceStop);
     EXPECT_EQ(s.host->store().getInt("ShowLevel", 1), 1) << "a restart is no level change";
+}
+
+// The screen-shake row of the menu: on by default, switched by a tap, kept for the next start;
+// off, a block hit leaves the camera still while the flash and the number still show.
+TEST(PauseMenuTest, ScreenShakeIsASwitchOfItsOwnKeptForTheNextStart) {
+    const std::string data = testing_support::makeTempDir("shake");
+    {
+        PlayScene s(data);
+        s.settle();
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: ON");
+        s.tap("PauseMenu/PauseButton");
+        s.tap("PauseMenu/Panel/BtnScreenShake");
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: OFF");
+        EXPECT_EQ(s.host->store().getInt("Settings.ScreenShake", -1), 0);
+        EXPECT_TRUE(s.menu->Settings().vibration && s.menu->Settings().music) << "the other switches stay";
+    }
+    PlayScene again(data);
+    again.settle();
+    EXPECT_EQ(again.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: OFF");
+    CarBehavior* car = again.gm->MainCar();
+    ASSERT_NE(car, nullptr);
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, -30);
+    again.frames(2);
+    EXPECT_EQ(CameraManager::_Instance->ShakeOffset(), engine::Vec3(0.f));
+    EXPECT_GT(again.alpha("HitFlash"), 0.f) << "the flash is not part of the shake";
+    ASSERT_NE(HitFeedback::_Instance.get(), nullptr);
+    EXPECT_EQ(HitFeedback::_Instance->LiveNumbers(), std::vector<std::string>{"-30"});
+    again.tap("PauseMenu/PauseButton");
+    again.tap("PauseMenu/Panel/BtnScreenShake");
+    again.tap("PauseMenu/Panel/BtnResume");
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, -30);
+    again.frames(2);
+    EXPECT_GT(glm::length(CameraManager::_Instance->ShakeOffset()), 0.f);
 }
 
 TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
