@@ -1,5 +1,6 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/ui/EquipmentHud.h"
 #include "game/ui/GamePlayUIManager.h"
 #include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
@@ -18,4 +19,5 @@ void registerUiComponents() {
     engine::registerComponent<LevelProgress>();
     engine::registerComponent<LevelUpBanner>();
     engine::registerComponent<HitFeedback>();
+    engine::registerComponent<EquipmentHud>();
 }

@@ -282,7 +282,7 @@ void CarBehavior::GateEnter(ObjectType type, float value) {
         const bool tank = type == ObjectType::HugeFuel;
         if (tank) Vibrate(host(), 0.9f, 120);
         else Vibrate(host(), 0.6f, 70);
-        ShowHit(before - _Hp, tank ? 0.9f : 0.45f, tank ? 0.45f : 0.3f, engine::Vec3(0.f, 7.5f, 3.f), false);
+        ShowHit(before - _Hp, tank ? 0.9f : 0.45f, tank ? 0.45f : 0.3f, engine::Vec3(0.f, 10.5f, 3.f), false);
     }
     Report();
     CheckDefeat();
@@ -500,7 +500,7 @@ void CarBehavior::ReduceHp(ZombieController* zombie, bool reduceDmg, float dmgDe
     const float before = _Hp;
     _Hp = std::max(_Hp - dmg, 0.f);
     if (dmg > 0.f) Vibrate(host(), 0.35f, 40);
-    ShowHit(before - _Hp, 0.18f, 0.2f, engine::Vec3(0.f, 7.5f, 2.f), true);
+    ShowHit(before - _Hp, 0.18f, 0.2f, engine::Vec3(0.f, 10.5f, 2.f), true);
     Report();
     CheckDefeat();
 }

@@ -6,6 +6,8 @@
 #include "engine/core/host.h"
 #include "engine/core/maths.h"
 #include "engine/log/log.h"
+#include "engine/media/audio.h"
+#include "engine/media/particles.h"
 #include "engine/media/render.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
@@ -105,6 +107,34 @@ TEST(GateItems, AnAuthoredGateBuildsItsItemOnStartAndQueuesGear) {
     s.gate->CreateItem(ObjectType::Saw, 0);
     EXPECT_EQ(s.group().childCount(), 0);
     EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// A tank's explosion reads as one: a flash, a fireball, smoke and debris, all thrown upward from
+// above the road whichever way the gate is turned, and the bang on the effects bus.
+TEST(GateItems, ATanksExplosionGoesUpFromAboveTheRoadWithItsSound) {
+    for (float yaw : {0.f, 180.f, 90.f}) {
+        SCOPED_TRACE(yaw);
+        GateScene s;
+        s.gate->node().setRotation(engine::angleAxis(yaw, {0, 1, 0}));
+        s.gate->_ObjectType = ObjectType::HugeFuel;
+        s.gate->CreateItem(ObjectType::HugeFuel, 0);
+        s.gate->HideItem();
+        engine::SceneObject* blast = s.g.host.find("ExplosionFx");
+        ASSERT_NE(blast, nullptr);
+        auto* bang = blast->getComponent<engine::AudioSource>();
+        ASSERT_NE(bang, nullptr);
+        EXPECT_EQ(bang->clip() ? bang->clip()->name() : "", "Sounds/Explosion");
+        EXPECT_EQ(bang->bus(), engine::AudioBus::Effects);
+        int emitters = 0;
+        for (int i = 0; i < blast->node().childCount(); ++i) {
+            engine::Node* part = blast->node().child(i);
+            if (!part->object().getComponent<engine::ParticleEffect>()) continue;
+            ++emitters;
+            EXPECT_GT(part->forward().y, 0.99f) << part->object().name() << " sprays upward";
+            EXPECT_GT(part->position().y, 0.5f) << part->object().name() << " starts above the road";
+        }
+        EXPECT_GE(emitters, 4);
+    }
 }
 
 // What passing takes away: the holder for most kinds; for a huge tank also an explosion 2.5

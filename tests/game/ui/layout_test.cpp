@@ -22,7 +22,8 @@ const Size kSizes[] = {{360, 640},  {375, 667},  {390, 844},  {412, 915},  {430,
 // Elements shown together; the first word of each path is a root object of the scene.
 const std::vector<std::vector<std::string>> kScreens = {
     {"HUD/TxtHp", "HUD/TxtLv", "HUD/ExpBar", "HUD/Warning", "PauseMenu/PauseButton", "PauseMenu/Notice",
-     "PlayGuide/Progress", "PlayGuide/StartHint", "PlayGuide/LevelUpBanner"},
+     "PlayGuide/Progress", "PlayGuide/StartHint", "PlayGuide/LevelUpBanner", "EquipmentHud/Armour",
+     "EquipmentHud/FrontSaw", "EquipmentHud/Saws", "EquipmentHud/Launcher", "EquipmentHud/Drone"},
     {"UIManager/WinScreen/Title", "UIManager/WinScreen/CarIcon", "UIManager/WinScreen/BtnPlain",
      "UIManager/WinScreen/BtnWatchAds"},
     {"UIManager/LoseScreen/Title", "UIManager/LoseScreen/CarIcon", "UIManager/LoseScreen/BtnPlain",
