@@ -12,6 +12,7 @@
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/EquipmentHud.h"
 #include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
@@ -288,6 +289,39 @@ TEST(PauseMenuTest, ScreenShakeIsASwitchOfItsOwnKeptForTheNextStart) {
     car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, -30);
     again.frames(2);
     EXPECT_GT(glm::length(CameraManager::_Instance->ShakeOffset()), 0.f);
+}
+
+// The HUD's equipment column: one icon per running piece, packed from the top in a fixed order,
+// its ring draining with the time left; a piece that runs out leaves and the next moves up.
+TEST(EquipmentHudTest, OneIconPerRunningPieceWithADrainingRing) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    PlayScene s(testing_support::makeTempDir("equipment-hud"));
+    s.settle();
+    auto* hud = s.host->findFirst<EquipmentHud>();
+    ASSERT_NE(hud, nullptr);
+    s.frames(1);
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 0.f) << "nothing running, nothing shown";
+    CarBehavior* car = s.gm->MainCar();
+    car->GateComplete(ObjectType::Saw, 0);
+    s.frames(250);  // 5 s
+    car->GateComplete(ObjectType::HeadAmour, 0);
+    s.frames(1);
+    EXPECT_EQ(s.alpha("EquipmentHud/Armour"), 1.f);
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 1.f);
+    EXPECT_EQ(s.alpha("EquipmentHud/Launcher"), 0.f);
+    EXPECT_NEAR(hud->Rings()[0], 1.f, 0.01f) << "armour just picked up";
+    EXPECT_NEAR(hud->Rings()[2], 0.5f, 0.01f) << "the saws half gone";
+    const engine::Rect armour = s.rectOf("EquipmentHud/Armour"), saws = s.rectOf("EquipmentHud/Saws");
+    EXPECT_LT(armour.y, saws.y) << "armour comes first";
+    s.frames(251);  // the saws run out
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 0.f);
+    car->GateComplete(ObjectType::GrenateLauncher, 0);
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.rectOf("EquipmentHud/Launcher").y, saws.y) << "the launcher takes the free place";
+    EXPECT_NE(s.at("EquipmentHud/Armour/Ring")->getComponent<engine::Image>()->colour(),
+              s.at("EquipmentHud/Launcher/Ring")->getComponent<engine::Image>()->colour());
+    s.frames(200);  // armour: under 3 s left, its ring turns red
+    EXPECT_EQ(s.at("EquipmentHud/Armour/Ring")->getComponent<engine::Image>()->colour().r, 0.9f);
 }
 
 TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
