@@ -13,8 +13,10 @@
 #include "engine/physics/rigid_body.h"
 #include "game/gates/BlockBreak.h"
 #include "game/gates/GateController.h"
+#include "game/gates/GateSign.h"
 #include "game/gates/UIWorldObjInfo.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
 #include "support/game_host.h"
 
 using Korvath::Vehicle::Utils::ObjectType;
@@ -107,6 +109,46 @@ TEST(GateItems, AnAuthoredGateBuildsItsItemOnStartAndQueuesGear) {
     s.gate->CreateItem(ObjectType::Saw, 0);
     EXPECT_EQ(s.group().childCount(), 0);
     EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// What the sign over each kind of gate says, and that it shows only on the stretch of road ahead
+// of the car: not on the horizon, not once the car has reached the gate, never for gear.
+TEST(GateSigns, EachKindSaysWhatItDoesOnTheRoadAhead) {
+    struct Case {
+        ObjectType type;
+        float value;
+        const char* text;
+        bool icon;
+    } cases[] = {{ObjectType::Fuel, 0, "+40", false},        {ObjectType::Fuel, 25, "+25", false},
+                 {ObjectType::Block, 0, "-30", false},       {ObjectType::Block, -45, "-45", false},
+                 {ObjectType::HugeFuel, -50, "-50", true},   {ObjectType::HeadAmour, 0, "ARMOUR", true},
+                 {ObjectType::Saw, 0, "SIDE SAWS", true},    {ObjectType::FrontSaw, 0, "FRONT SAW", true},
+                 {ObjectType::GrenateLauncher, 0, "LAUNCHER", true}, {ObjectType::CombatDrone, 0, "DRONE", true},
+                 {ObjectType::Gear, 20, "", false},          {ObjectType::None, 0, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GateScene s;
+        engine::SceneObject* car = s.g.host.createObject("Car");
+        GamePlayManager::_Instance->_MainCar = engine::Ref<CarBehavior>(car->addComponent<CarBehavior>());
+        s.gate->_ObjectType = c.type;
+        s.gate->_Value = c.value;
+        s.gate->CreateItem(c.type, c.value);
+        engine::Node* label = s.gate->node().find("Frame/Label");
+        ASSERT_NE(label, nullptr);
+        auto* sign = label->object().getComponent<GateSign>();
+        ASSERT_NE(sign, nullptr);
+        auto shown = [&](float carZ) {
+            car->node().setPosition(engine::Vec3(0, 0, carZ));
+            s.g.host.runFrame(0.02f);
+            return label->object().getComponent<engine::Group>()->alpha() > 0.f;
+        };
+        const bool signed_ = *c.text != 0;
+        EXPECT_EQ(shown(0), signed_) << "50 units ahead";
+        EXPECT_FALSE(shown(-200)) << "250 units ahead: beyond the readable stretch";
+        EXPECT_FALSE(shown(55)) << "the car has reached the gate";
+        EXPECT_EQ(sign->_TxtSign->text(), c.text);
+        EXPECT_EQ(!sign->_ImgIcon->sprite().empty(), c.icon);
+    }
 }
 
 // A tank's explosion reads as one: a flash, a fireball, smoke and debris, all thrown upward from
