@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/render.h"
 #include "engine/media/ui.h"
 #include "game/foundation/constant.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 
 engine::Ref<HitFeedback> HitFeedback::_Instance;

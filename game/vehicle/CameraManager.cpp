@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/foundation/GameSettings.h"
 
 engine::Ref<CameraManager> CameraManager::_Instance;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/vehicle/CarBehavior.h"

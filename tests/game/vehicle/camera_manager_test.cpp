@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "game/foundation/GameSettings.h"
 #include "game/vehicle/CameraManager.h"
 #include "support/game_host.h"
