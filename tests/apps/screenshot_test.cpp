@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <tuple>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -18,7 +20,9 @@
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
+#include "engine/media/ui.h"
 #include "engine/services/sandbox_ads.h"
+#include "game/gates/GateSign.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/ui/EquipmentHud.h"
 #include "game/ui/GamePlayUIManager.h"
@@ -87,12 +91,14 @@ std::string shotsDir() {
     return dir;
 }
 
-// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
+// Renders the frame at `at` in a window of w x h, with `script` run before every frame, in the
+// level `level` of the catalogue.
 bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
-                   std::function<void(engine::Host&)> script) {
+                   std::function<void(engine::Host&)> script, int level = 1) {
     engine::log::setQuiet(true);
     AppOptions o;
     o.dataDir = testing_support::makeTempDir("shot-data");
+    if (level > 1) std::ofstream(o.dataDir + "/store.json") << "{\"ShowLevel\": " << level << "}\n";
     o.seed = 3;
     o.autoplay = autoplay;
     o.screenshotFile = file;
@@ -328,5 +334,20 @@ TEST(ScreenshotTest, EachEquipmentOnTheCarWithItsRingAtPhoneSize) {
         if (!ok) GTEST_SKIP() << "no GL ES 3 window here";
         ASSERT_TRUE(equipped);
         EXPECT_NEAR(ring, 0.7f, 0.05f) << "one ring, drained by 3 of its 10 s";
+    }
+}
+
+// The gates' signs and a crowd's skull on the third level's road, at phone size and in a
+// 1280 x 720 window.
+TEST(ScreenshotTest, GateSignsAndACrowdMarkerOnTheRoadAhead) {
+    const std::string dir = shotsDir();
+    for (const auto& [name, w, h] : {std::tuple{"signs.png", 360, 640}, std::tuple{"signs-landscape.png", 1280, 720}}) {
+        bool sawSign = false;
+        const bool ok = shootScripted(dir + "/" + name, 17.0, w, h, true, [&](engine::Host& host) {
+            for (GateSign* sign : host.findAll<GateSign>())
+                if (sign->_Group && sign->_Group->alpha() > 0.f) sawSign = true;
+        }, 3);
+        if (!ok) GTEST_SKIP() << "no GL ES 3 window here";
+        EXPECT_TRUE(sawSign) << name;
     }
 }
