@@ -351,6 +351,8 @@ TEST(ScreenshotTest, GateSignsAndACrowdMarkerOnTheRoadAhead) {
         if (!ok) GTEST_SKIP() << "no GL ES 3 window here";
         EXPECT_TRUE(sawSign) << name;
     }
+}
+
 // The coin counter over a run in a bought paint job, the garage, and the win screen with the
 // run's coins. The purse is written into the store before the play scene reads it.
 TEST(ScreenshotTest, CoinCounterGarageAndWinScreenWithCoins) {
