@@ -1,8 +1,8 @@
 #pragma once
-// The player's settings: music, sound effects and vibration, each on or off, and the mute that
-// silences all sound over the two sound switches without changing them. Kept in the persistent
-// store (1 on, 0 off; the switches on and the mute off when nothing is stored), so they hold on
-// the next start.
+// The player's settings: music, sound effects, vibration and screen shake, each on or off, and
+// the mute that silences all sound over the two sound switches without changing them. Kept in
+// the persistent store (1 on, 0 off; the switches on and the mute off when nothing is stored),
+// so they hold on the next start.
 namespace engine {
 class Host;
 class Store;
@@ -12,6 +12,8 @@ struct GameSettings {
     bool music = true;
     bool effects = true;
     bool vibration = true;
+    // The camera's short shake on hits.
+    bool screenShake = true;
     bool muted = false;
 
     static GameSettings Load(engine::Store& store);
