@@ -33,7 +33,8 @@ constexpr float kLabelPixels = 13.f;
 
 const engine::Vec4 kWhite(1.f), kYellow(1.f, 0.9f, 0.35f, 1.f), kRed(1.f, 0.72f, 0.7f, 1.f);
 
-// The value the player gets: 0 stands for the default of fuel, gear and damage.
+// The value the player gets: 0 stands for the default of fuel, gear and damage; the car takes a
+// tank's or a block's damage by its size, whatever its sign.
 int shownValue(const GateController& gate) {
     const float v = gate.Value();
     switch (gate.objectType()) {
@@ -41,7 +42,7 @@ int shownValue(const GateController& gate) {
             return int(v == 0.f ? Constant::_DefaultFuelvalue : v);
         case ObjectType::HugeFuel:
         case ObjectType::Block:
-            return int(v == 0.f ? Constant::_DefaultObstacle : v);
+            return int(v == 0.f ? Constant::_DefaultObstacle : std::fabs(v));
         default:
             return gate.GetValue();
     }

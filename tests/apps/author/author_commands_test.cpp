@@ -111,13 +111,14 @@ TEST_F(AuthorCommands, BuildBlockThatCannotBeWrittenLeavesNoTemporaryFile) {
 TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
     std::ofstream(file("r.json")) << R"({"id": 9, "roadInfo": {"name": "R", "amount": 2}, "data": [
         {"name": "HugeFuel", "position": "6,0,40", "value": 0, "showGateModel": true},
+        {"name": "Block", "position": "-6,0,60", "value": -12, "showGateModel": true},
         {"name": "ZombieGroup", "position": "0,0,120", "value": 6, "zombiePosition": "0,0,2", "zombieDamage": 2},
         {"name": "ZombieGhoul", "position": "0,0,150"}],
         "zones": [{"tag": "WarningZone", "position": "0,0,100", "size": "24,4,6"}]})";
     Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Made.json")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file("Made.json.tmp"))) << "the temporary file became the block";
-    EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[2] (\"ZombieGhoul\")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[3] (\"ZombieGhoul\")"), std::string::npos) << r.err;
 
     AuthorHost author;
     std::string error;
@@ -128,7 +129,8 @@ TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
     EXPECT_FLOAT_EQ(map.zEnd, 200.f) << "two pieces long";
     std::vector<std::string> labels;
     for (auto& m : map.labels) labels.push_back(m.text);
-    EXPECT_EQ(labels, (std::vector<std::string>{"HugeFuel 30", "Group 6", "WARNING"}));
+    // The car takes a block's damage by its size, so the map shows no sign.
+    EXPECT_EQ(labels, (std::vector<std::string>{"HugeFuel 30", "Block 12", "Group 6", "WARNING"}));
     EXPECT_EQ(map.zombies.size(), 6u);
 }
 
