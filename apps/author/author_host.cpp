@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "engine/core/file_write.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
@@ -148,25 +149,8 @@ std::string AuthorHost::templateText(const engine::SceneObject& root) {
 }
 
 bool AuthorHost::save(const engine::SceneObject& root, const std::string& file, std::string& error) {
-    const std::string text = templateText(root);
-    const std::string tmp = file + ".tmp";
     std::error_code ec;
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        ok = bool(out << text);
-        out.close();
-        ok = ok && !out.fail();
-    }
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(tmp, ec);
-        error = file + ": could not be written";
-    }
-    return ok;
+    return engine::writeFileAtomically(file, templateText(root), error);
 }

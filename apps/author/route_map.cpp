@@ -230,15 +230,7 @@ bool renderRouteMap(engine::Host& host, const RouteMap& map, const std::string& 
                 std::copy_n(rgba.begin() + ptrdiff_t(row) * w * 4, size_t(w) * 4,
                             image.pixels.begin() + (ptrdiff_t(row) * image.width + ptrdiff_t(c) * w) * 4);
         }
-        // Written beside the target and renamed, so a failure leaves no half-written picture.
-        const std::string tmp = file + ".tmp";
-        std::error_code ec;
-        if (ok && (!engine::writePngRgba(tmp, image.width, image.height, image.pixels) ||
-                   (std::filesystem::rename(tmp, file, ec), bool(ec)))) {
-            std::filesystem::remove(tmp, ec);
-            ok = false;
-            error = file + ": could not be written";
-        }
+        if (ok && !engine::writePngRgba(file, image.width, image.height, image.pixels, error)) ok = false;
     }
     window.close();
     return ok;

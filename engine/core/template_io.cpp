@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/file_write.h"
 #include "engine/core/host.h"
 #include "engine/core/untrusted.h"
 #include "engine/log/log.h"
@@ -282,19 +283,12 @@ Json saveTree(const SceneObject& root) {
 }
 
 bool saveTemplateFile(const SceneObject& root, const std::string& file) {
-    std::string text = saveTree(root).dump(2) + "\n";
-    std::string tmp = file + ".tmp";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) log::error("template: could not write " + file);
-    return ok;
+    std::string error;
+    if (writeFileAtomically(file, saveTree(root).dump(2) + "\n", error)) return true;
+    log::error("template: " + error);
+    return false;
 }
 
 }  // namespace engine

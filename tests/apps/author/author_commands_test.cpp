@@ -106,6 +106,17 @@ TEST_F(AuthorCommands, BuildBlockThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(file("Taken.json.tmp")));
 }
 
+// A link planted where build-block writes its temporary file is replaced, never followed.
+TEST_F(AuthorCommands, BuildBlockNeverFollowsALinkPlantedAtItsTemporaryFile) {
+    std::ofstream(file("r.json")) << R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
+    std::ofstream(file("victim.txt")) << "keep";
+    std::filesystem::create_symlink(file("victim.txt"), file("Out.json.tmp"));
+    Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Out.json")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(file("victim.txt")), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(file("Out.json")));
+}
+
 // build-block writes a block the game loads, with its length and the record's zones; a name
 // that places nothing is only a warning.
 TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
