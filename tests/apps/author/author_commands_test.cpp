@@ -106,6 +106,35 @@ TEST_F(AuthorCommands, BuildBlockThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(file("Taken.json.tmp")));
 }
 
+// An output that is one of the command's inputs (by any path to it) is refused, and the input
+// stays as it was.
+TEST_F(AuthorCommands, AnOutputThatIsTheInputIsRefused) {
+    const std::string record = R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
+    std::ofstream(file("r.json")) << record;
+    ASSERT_EQ(run(buildBlockCommand, {file("r.json"), "--out", file("B.json")}).code, 0);
+    const std::string block = readFile(file("B.json"));
+    std::filesystem::create_symlink(file("r.json"), file("link.json"));
+    struct Case {
+        int (*command)(const AuthorArgs&);
+        AuthorArgs args;
+        std::string input, fragment;
+    } cases[] = {
+        {buildBlockCommand, {file("r.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
+        {buildBlockCommand, {file("r.json"), "--out", dir + "/./sub/../r.json"}, file("r.json"), "is the record itself"},
+        {buildBlockCommand, {file("link.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
+        {mapCommand, {file("B.json"), "--out", file("B.json")}, file("B.json"), "is the block itself"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = readFile(c.input);
+        Outcome r = run(c.command, c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back();
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(c.input), before) << c.args.back();
+    }
+    EXPECT_EQ(readFile(file("r.json")), record);
+    EXPECT_EQ(readFile(file("B.json")), block);
+}
+
 // A link planted where build-block writes its temporary file is replaced, never followed.
 TEST_F(AuthorCommands, BuildBlockNeverFollowsALinkPlantedAtItsTemporaryFile) {
     std::ofstream(file("r.json")) << R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
