@@ -7,8 +7,8 @@
 
 #include "engine/core/file_write.h"
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 #include "game/levels/GamePlayManager.h"
 

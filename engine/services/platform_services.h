@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace engine {
 
