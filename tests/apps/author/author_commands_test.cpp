@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "apps/author/author_host.h"
 #include "apps/author/commands.h"
@@ -324,4 +326,28 @@ TEST_F(AuthorCommands, FormationWithAMissingZombieTemplateSavesNothing) {
     EXPECT_NE(r.err.find(group + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Zombies/Nobody"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(group), before);
+}
+
+// Store folders left by author runs that died are removed by the next run; those of live runs,
+// of the older naming but recent, links and other files are left alone.
+TEST(AuthorStore, FoldersOfDeadRunsAreRemovedAndOthersKept) {
+    namespace fs = std::filesystem;
+    const std::string tmp = testing_support::makeTempDir("stores");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string prefix = tmp + "/gatecrash-author-store-";
+    const std::string deadRun = prefix + std::to_string(dead) + "-abc123", live = prefix + std::to_string(getpid()) + "-abc123";
+    const std::string oldFresh = prefix + "Xy12Zw", oldStale = prefix + "Qq34Rr", other = tmp + "/mine";
+    for (const std::string& d : {deadRun, live, oldFresh, oldStale, other}) testing_support::writeFile(d + "/store.json", "{}");
+    fs::last_write_time(oldStale, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    fs::create_symlink(other, prefix + "1-link");
+    removeStaleDataDirs(tmp);
+    EXPECT_FALSE(fs::exists(deadRun));
+    EXPECT_FALSE(fs::exists(oldStale));
+    EXPECT_TRUE(fs::exists(live + "/store.json"));
+    EXPECT_TRUE(fs::exists(oldFresh + "/store.json"));
+    EXPECT_TRUE(fs::exists(other + "/store.json"));
+    EXPECT_TRUE(fs::is_symlink(prefix + "1-link"));
 }
