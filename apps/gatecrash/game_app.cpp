@@ -58,17 +58,16 @@ bool GameApp::init(std::string& error) {
         if (!loadRecording(options_.replayFile, replay_, error)) return false;
         options_.seed = replay_.seed;
         options_.startScene = replay_.startScene;
-        // The replay starts from the saved values the run started from, in a folder of its own,
-        // so it neither depends on nor changes the player's progress.
-        if (replay_.version >= 2) {
-            std::error_code ec;
-            std::string pattern = (std::filesystem::temp_directory_path(ec) / "gatecrash-replay-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) return error = "cannot make a data folder for the replay", false;
-            replayDataDir_ = pattern;
-            engine::Store store(replayDataDir_);
-            for (auto& [key, value] : replay_.store) store.setInt(key, value);
-            options_.dataDir = replayDataDir_;
-        }
+        // Every replay runs in a folder of its own, so it neither depends on nor changes the
+        // player's progress: from the saved values the run started from, or (a version-1 file,
+        // which kept none) from none.
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gatecrash-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return error = "cannot make a data folder for the replay", false;
+        replayDataDir_ = pattern;
+        engine::Store store(replayDataDir_);
+        for (auto& [key, value] : replay_.store) store.setInt(key, value);
+        options_.dataDir = replayDataDir_;
     }
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -127,6 +127,7 @@ bool parseRecording(const std::string& text, const std::string& name, Recording&
             return error = name + ":" + std::to_string(lineNo) + ": " + why, false;
         loaded.frames.push_back(fr);
     }
+    if (loaded.frames.empty()) return error = name + " has a header but no frames: nothing to replay", false;
     r = std::move(loaded);
     return true;
 }

@@ -113,6 +113,8 @@ TEST(RecordingTest, RejectsMalformedFiles) {
     } cases[] = {
         {"", "empty"},
         {"{\"version\": 3, \"seed\": 1}\n", "version 3 is not one this game reads"},
+        {v2, "a header but no frames"},
+        {"{\"version\": 1, \"seed\": 1}\n\n\n", "a header but no frames"},
         {"{\"version\": \"x\", \"seed\": 1}\n", "bad header"},
         {"{\"version\": 2, \"seed\": -1}\n", "bad header"},
         {"{\"version\": 2, \"seed\": 1, \"scene\": 5}\n", "\"scene\""},
