@@ -12,6 +12,8 @@ const char* usageText() {
            "                        and never steers)\n"
            "  --seconds N           stop after N seconds of game time (at most 86400)\n"
            "  --trace               print one JSON line per second of game time\n"
+           "  --verbose             print the game's informational log lines too (slow zones, ad\n"
+           "                        calls); without it only warnings and errors\n"
            "  --seed N              seed of the random generator (default: from the clock)\n"
            "  --data-dir DIR        where the saved progress lives (default: the XDG data home)\n"
            "  --content DIR         content folder (default: the game's own)\n"
@@ -57,6 +59,7 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--trace") o.trace = true;
+        else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--bot") {
             if (!value(v)) return false;

@@ -168,3 +168,17 @@ TEST(RunTest, ARunRecordedInOneProcessReplaysIdenticallyInAnother) {
 }
 
 }  // namespace
+
+// In normal play the game's informational log lines (the car's slow-zone lines) stay off
+// standard error; --verbose brings them back. Warnings would still show.
+TEST(RunTest, InformationalLinesReachStandardErrorOnlyWithVerbose) {
+    const std::string dir = testing_support::makeTempDir("verbose");
+    const std::string program = GATECRASH_PROGRAM;
+    for (const bool verbose : {false, true}) {
+        const std::string err = dir + (verbose ? "/verbose.txt" : "/plain.txt");
+        const std::string run = program + " --headless --autoplay --seconds 20 --seed 3 --data-dir " + dir + "/data" +
+                                (verbose ? " --verbose" : "") + " > /dev/null 2> " + err;
+        ASSERT_EQ(std::system(run.c_str()), 0) << run;
+        EXPECT_EQ(readAll(err).find("OnTriggerEnter SlowZone") != std::string::npos, verbose) << readAll(err);
+    }
+}
