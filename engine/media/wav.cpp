@@ -80,8 +80,7 @@ float decodeSample(const unsigned char* p, const Format& f) {
       const std::uint32_t bits = readU32(p);
       float v;
       std::memcpy(&v, &bits, sizeof v);
-      if (!std::isfinite(v)) return 0.0f;
-      return std::clamp(v, -1.0f, 1.0f);
+      return v;  // checked and clipped by the caller
     }
   }
 }
@@ -159,8 +158,12 @@ bool loadWav(const std::string& path, PcmSound& out, std::string& error) {
   decoded.sampleRate = static_cast<int>(format.sampleRate);
   decoded.channels = format.channels;
   decoded.samples.resize(frames * format.channels);
-  for (std::size_t i = 0; i < decoded.samples.size(); ++i)
-    decoded.samples[i] = decodeSample(data + i * bytesPerSample, format);
+  for (std::size_t i = 0; i < decoded.samples.size(); ++i) {
+    const float v = decodeSample(data + i * bytesPerSample, format);
+    // A float sample that is no number is a broken file, not silence.
+    if (!std::isfinite(v)) return fail(error, path, "sample " + std::to_string(i) + " is not a finite number");
+    decoded.samples[i] = std::clamp(v, -1.0f, 1.0f);
+  }
   out = std::move(decoded);
   error.clear();
   return true;
