@@ -54,6 +54,17 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::init(std::string& error) {
+    if (!options_.contentDir.empty()) {
+        // Said of the folder itself, before any file in it is looked for.
+        std::error_code ec;
+        const auto status = std::filesystem::status(options_.contentDir, ec);
+        if (!std::filesystem::exists(status))
+            return error = "--content " + options_.contentDir + ": no such folder", false;
+        if (!std::filesystem::is_directory(status))
+            return error = "--content " + options_.contentDir + ": not a folder", false;
+        if (!std::filesystem::is_directory(std::filesystem::path(options_.contentDir) / "Scenes", ec))
+            return error = "--content " + options_.contentDir + ": not a content folder (it has no Scenes folder)", false;
+    }
     if (!options_.replayFile.empty()) {
         if (!loadRecording(options_.replayFile, replay_, error)) return false;
         options_.seed = replay_.seed;

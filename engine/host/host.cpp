@@ -527,7 +527,7 @@ bool Host::buildScene(const std::string& name) {
     unloadActiveScene();
     activeScene_->name_ = name;
     if (fixedStep) time_.setFixedDeltaTime(*fixedStep);
-    buildObjects(json["objects"], file);
+    if (buildObjects(json["objects"], file).empty()) log::warn("scene: " + file + " has no objects; the scene is empty");
     return true;
 }
 

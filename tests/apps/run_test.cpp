@@ -182,3 +182,34 @@ TEST(RunTest, InformationalLinesReachStandardErrorOnlyWithVerbose) {
         EXPECT_EQ(readAll(err).find("OnTriggerEnter SlowZone") != std::string::npos, verbose) << readAll(err);
     }
 }
+
+// A --content that is no content folder is named as such before any scene is looked for; an
+// empty start scene loads with a warning that it is empty.
+TEST(RunTest, AContentFolderThatIsNoneIsNamedAndAnEmptySceneIsWarnedOf) {
+    const std::string dir = testing_support::makeTempDir("content-arg");
+    testing_support::writeFile(dir + "/file.txt", "x");
+    struct Case {
+        std::string content, fragment;
+    } cases[] = {
+        {dir + "/missing", ": no such folder"},
+        {dir + "/file.txt", ": not a folder"},
+        {"/", ": not a content folder (it has no Scenes folder)"},
+    };
+    for (const Case& c : cases) {
+        AppOptions o = baseOptions("content-arg-data");
+        o.contentDir = c.content;
+        GameApp app(o);
+        std::string error;
+        EXPECT_FALSE(app.init(error)) << c.content;
+        EXPECT_EQ(error, "--content " + c.content + c.fragment);
+    }
+    testing_support::writeFile(dir + "/empty/Scenes/0.StartScene.json", R"({"objects": []})");
+    AppOptions o = baseOptions("content-arg-data");
+    o.contentDir = dir + "/empty";
+    o.headless = true;
+    engine::LogCapture log;
+    GameApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.init(error)) << error;
+    EXPECT_TRUE(log.contains("Scenes/0.StartScene.json has no objects; the scene is empty"));
+}
