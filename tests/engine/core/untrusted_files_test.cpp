@@ -151,6 +151,39 @@ TEST(UntrustedFilesTest, AnUnusableFixedStepIsRefusedAndTheOldOneKept) {
     EXPECT_EQ(t.host.time().fixedDeltaTime(), 0.01f);
 }
 
+// A scene that would hold more objects than the cap once its templates are expanded loads none of
+// them, with one error naming the file; an empty scene is warned of.
+TEST(UntrustedFilesTest, AnOversizedSceneLoadsNothingWithOneErrorAndAnEmptyOneIsWarnedOf) {
+    struct Case {
+        const char* name;
+        std::string objects;
+        const char* error;
+    } cases[] = {
+        {"20,001 roots", [] {
+             std::string s = "{}";
+             for (int i = 1; i < 20001; ++i) s += ",{}";
+             return s;
+         }(), "S.json: more than 20000 objects once its templates are expanded"},
+        {"three instances of a template of 10,000", R"({"template": "Big"}, {"template": "Big"}, {"template": "Big"})",
+         "S.json: more than 20000 objects once its templates are expanded"},
+        {"nothing at all", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestHost t;
+        t.writeContent("Big.json", children(9999));
+        t.writeContent("Scenes/S.json", R"({"objects": [)" + c.objects + "]}");
+        LogCapture log;
+        ASSERT_TRUE(t.host.loadScene("S")) << c.name;
+        EXPECT_TRUE(t.host.activeScene().roots().empty()) << c.name;
+        EXPECT_EQ(log.errors().size(), c.error ? 1u : 0u) << c.name;
+        if (c.error) {
+            ASSERT_FALSE(log.errors().empty());
+            EXPECT_NE(log.errors()[0].find(c.error), std::string::npos) << log.errors()[0];
+        }
+        EXPECT_TRUE(log.contains("S.json has no objects; the scene is empty")) << c.name;
+    }
+}
+
 // Every content file is found through one resolver, which keeps reads inside the folder.
 TEST(UntrustedFilesTest, PathsAndLinksOutOfTheContentFolderAreRefused) {
     testing_support::TestHost t;
