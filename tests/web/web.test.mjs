@@ -335,7 +335,7 @@ describe('saved progress', () => {
       const game = await openGame(context, url + '?trace=1');
       await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
       const records = [
-        ['bad text', '{"ShowLevel": "seven"}', 'not'],
+        ['bad text', '{"ShowLevel": "seven"}', '"ShowLevel" is not a whole number'],
         ['a number', 5, 'the record is not text'],
         ['an object', {ShowLevel: 7}, 'the record is not text'],
         ['null', null, 'the record is not text'],
