@@ -18,6 +18,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
+#include "engine/core/file_write.h"
 #include "engine/host/resources.h"
 #include "engine/log/log.h"
 
@@ -145,7 +146,10 @@ bool playAll(const ValidateOptions& o, std::vector<LevelRuns>& levels, const std
                 const std::string dataDir = (work / ("data-" + std::to_string(level))).string();
                 nlohmann::json out = nlohmann::json::array();
                 for (const RunResult& r : playSeeds(o, level, dataDir)) out.push_back(runToJson(r));
-                std::ofstream(work / ("level-" + std::to_string(level) + ".json")) << out.dump();
+                std::string error;
+                if (!engine::writeFileAtomically((work / ("level-" + std::to_string(level) + ".json")).string(), out.dump(),
+                                                 error))
+                    std::fprintf(stderr, "gatecrash-author validate: %s\n", error.c_str());
                 std::fflush(nullptr);
                 _exit(0);
             }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/file_write.h"
+
 namespace engine {
 
 namespace {
@@ -201,11 +203,10 @@ bool saveWav(const std::string& path, const PcmSound& s, std::string& error) {
     writeU16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767.0f))));
   }
 
-  std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-  if (!outFile) return fail(error, path, "cannot create file");
-  outFile.write(b.data(), static_cast<std::streamsize>(b.size()));
-  outFile.close();
-  if (!outFile) return fail(error, path, "write error");
+  if (!writeFileAtomically(path, b, error)) {
+    error = "wav: " + error;
+    return false;
+  }
   error.clear();
   return true;
 }

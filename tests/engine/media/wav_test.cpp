@@ -174,7 +174,7 @@ TEST_F(WavTest, SaveRejectsSoundsItCannotDescribe) {
   std::string error;
   EXPECT_FALSE(engine::saveWav((dir_ / "missing_dir" / "x.wav").string(),
                                engine::PcmSound{22050, 1, {0.0f}}, error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+  EXPECT_NE(error.find("x.wav: could not be written (No such file or directory)"), std::string::npos) << error;
 }
 
 TEST_F(WavTest, DecodesEachSampleFormat) {
