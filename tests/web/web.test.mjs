@@ -343,7 +343,9 @@ describe('saved progress', () => {
       ];
       for (let i = 0; i < records.length; ++i) {
         const [name, record, reason] = records[i];
-        // The page's own database, written from the page as a damaged profile would leave it.
+        // The page's own database, written as a damaged profile would leave it, from a document of
+        // the site where no game runs (a running game could save over it before the reload).
+        await game.page.goto(url + 'manifest.webmanifest');
         await game.page.evaluate(async (record) => {
           const db = await new Promise((resolve, reject) => {
             const open = indexedDB.open('gatecrash', 1);
@@ -360,7 +362,7 @@ describe('saved progress', () => {
         }, record);
         game.trace.length = 0;
         game.logs.length = 0;
-        await game.page.reload();
+        await game.page.goto(url + '?trace=1');
         await waitFor('the play scene', () => playLines(game).length > 0, 30000);
         assert.equal(playLines(game)[0].showLevel, 1, name);
         assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt') && l.includes(reason)),
