@@ -24,7 +24,8 @@ constexpr const char* kStorePrefix = "gatecrash-author-store-";
 // A fresh folder of our own for the persistent store, so no saved progress is read or written.
 // Its name carries our process id, so that a later run can tell it was left by a run that died.
 std::string makeDataDir() {
-    removeStaleDataDirs();
+    static const bool swept = (removeStaleDataDirs(), true);  // once per run is enough
+    (void)swept;
     const std::string stem =
         (std::filesystem::temp_directory_path() / (kStorePrefix + std::to_string(getpid()) + "-")).string();
     std::string pattern = stem + "XXXXXX";
