@@ -234,7 +234,7 @@ private:
     void deliver();
     void deliverSide(PendingEvent::Kind kind, const Ref<Collider>& self, const Ref<Collider>& other, const Vec3& point);
     // A removed collider's pairs leave the last step's list: marked now, and dropped in one pass
-    // before the list is read or the collider's slot is used again.
+    // before the list is read (a collider that takes the slot in the meantime is in none of them).
     void purgePairs(uint32_t colliderId);
     void flushPurges();
 

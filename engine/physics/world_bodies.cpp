@@ -168,7 +168,6 @@ void World::addCollider(Collider& c) {
         s = &colliderPool_.emplace_back();
         s->id = slot;
     } else {
-        flushPurges();
         s = freeColliders_.back();
         freeColliders_.pop_back();
     }
