@@ -121,6 +121,22 @@ TEST(ValidateTest, ShippedLevelsOneToFiveAreFinishedByTheSteeringBotsOnlyAndRepo
     EXPECT_FALSE(fs::exists(fs::path(report) / ".runs"));
 }
 
+// A crowd's pass is all it takes over its contacts: the idle car drives through the middle of
+// the shipped level 4's slow-lane crowd (20 zombies of 5 per contact) and loses far more to it
+// than one contact's damage.
+TEST(ValidateTest, ACrowdsPassSumsItsContacts) {
+    engine::log::setQuiet(true);
+    RunSetup setup;
+    setup.level = 4;
+    setup.bot = BotKind::Idle;
+    setup.dataDir = testing_support::makeTempDir("validate-crowd");
+    const RunResult r = playLevel(setup);
+    ASSERT_EQ(r.worstPassSource, "crowd") << r.end;
+    EXPECT_GT(r.worstPass, 40.f);
+    EXPECT_LE(r.worstPass, r.damageZombies);
+    EXPECT_FLOAT_EQ(r.worstPassShare, r.worstPass / 125.f);
+}
+
 // The report's curve section names the levels that miss each figure, from the runs alone.
 TEST(ValidateTest, TheCurveSectionNamesTheLevelsThatMissEachFigure) {
     auto runs = [](int level, int finished, int of, float worstShare = 0.1f, double time = 25) {
