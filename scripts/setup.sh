@@ -8,8 +8,9 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev \
 libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libgles-dev libegl-dev xvfb xauth fonts-dejavu-core \
-libplplot-dev plplot-driver-cairo"
+libplplot-dev plplot-driver-cairo libvorbis-dev"
 # libplplot-dev, plplot-driver-cairo: the level validator draws its PNG charts with PLplot.
+# libvorbis-dev: make_sounds encodes music and long effects as Ogg Vorbis.
 WEB=0
 [ "${1:-}" = "--web" ] && WEB=1
 if [ "$WEB" = 1 ]; then

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/log/log.h"
 #include "media_fixture.h"
 
@@ -161,4 +163,16 @@ TEST_F(AudioTest, ASwitchedOffBusListsItsVoicesSilentInPlaceWithTheirPitch) {
     music->setPitch(10.f);
     EXPECT_FLOAT_EQ(music->pitch(), 4.f);
 }
+TEST_F(AudioTest, AnOggBesideAWavOfTheSameNameIsTheOneLoaded) {
+    PcmSound pcm{22050, 1, std::vector<float>(2205, 0.1f)};  // a tenth of a second
+    std::string error;
+    t.writeContent("Sounds/readme.txt", "");
+    const std::string dir = t.host.resources().contentDir() + "/Sounds/";
+    ASSERT_TRUE(saveWav(dir + "Track.wav", pcm, error)) << error;
+    std::filesystem::copy_file(defaultContentDir() + "/Sounds/Music1.ogg", dir + "Track.ogg");
+    auto clip = t.host.resources().asset<AudioClip>("Sounds/Track");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GT(clip->length(), 20.f) << "the Ogg (the shipped music), not the short WAV";
+}
+
 }  // namespace
