@@ -21,6 +21,20 @@ std::string defaultContentDir() {
 #endif
 }
 
+namespace {
+ArrivingContent& arrivingSource() {
+    static ArrivingContent source;
+    return source;
+}
+}  // namespace
+
+void setArrivingContent(ArrivingContent source) { arrivingSource() = std::move(source); }
+
+bool contentArriving(const std::string& resourcePath) {
+    const ArrivingContent& source = arrivingSource();
+    return source && source(resourcePath);
+}
+
 Resources::Resources(Host& host, std::string contentDir) : host_(host), contentDir_(std::move(contentDir)) {}
 
 std::string resolveContentPath(const std::string& contentDir, const std::string& resourcePath,
@@ -74,6 +88,7 @@ bool Resources::hasTemplate(const std::string& resourcePath) const { return !res
 SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
     auto it = templates_.find(resourcePath);
     if (it != templates_.end()) return it->second;
+    if (contentArriving(resourcePath)) return nullptr;
     templates_[resourcePath] = nullptr;  // a template that includes itself finds nothing
     std::string file = resolve(resourcePath);
     if (file.empty()) {

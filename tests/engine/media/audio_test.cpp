@@ -175,4 +175,20 @@ TEST_F(AudioTest, AnOggBesideAWavOfTheSameNameIsTheOneLoaded) {
     EXPECT_GT(clip->length(), 20.f) << "the Ogg (the shipped music), not the short WAV";
 }
 
+TEST_F(AudioTest, AClipStillArrivingIsNotAnErrorAndLoadsOnceItIsThere) {
+    bool arriving = true;
+    setArrivingContent([&](const std::string& path) { return path == "Sounds/Late" && arriving; });
+    LogCapture log;
+    AssetRef<AudioClip> ref("Sounds/Late");
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_TRUE(log.errors().empty()) << "no error for a file on its way";
+    t.writeContent("Sounds/readme.txt", "");
+    std::string error;
+    ASSERT_TRUE(saveWav(t.host.resources().contentDir() + "/Sounds/Late.wav", PcmSound{22050, 1, std::vector<float>(2205, 0.1f)}, error));
+    arriving = false;
+    setArrivingContent(nullptr);
+    ASSERT_NE(ref.get(), nullptr) << "not remembered as missing";
+    EXPECT_NEAR(ref->length(), 0.1f, 1e-4f);
+}
+
 }  // namespace
