@@ -12,6 +12,7 @@ struct AppOptions {
     BotKind bot = BotKind::Skilled;  // which bot plays with autoplay
     bool trace = false;
     bool help = false;
+    bool version = false;
     std::optional<double> seconds;  // stop after this much game time
     std::string dataDir;
     std::string contentDir;

@@ -14,6 +14,15 @@ namespace fs = std::filesystem;
 
 std::string defaultContentDir() {
     if (const char* env = std::getenv("GATECRASH_CONTENT"); env && *env) return env;
+#ifdef GATECRASH_INSTALLED_CONTENT
+    // An installed program: its content sits under the same prefix, wherever that was put.
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = program.parent_path().parent_path() / GATECRASH_INSTALLED_CONTENT;
+        if (fs::is_directory(installed, ec)) return installed.string();
+    }
+#endif
 #ifdef GATECRASH_CONTENT_DIR
     return GATECRASH_CONTENT_DIR;
 #else

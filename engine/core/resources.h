@@ -15,7 +15,8 @@ namespace engine {
 
 class Host;
 
-// The content folder when none is given: $GATECRASH_CONTENT, else the source tree's content/.
+// The content folder when none is given: $GATECRASH_CONTENT, else an installed program's own
+// (<prefix>/share/gatecrash/content beside <prefix>/bin), else the source tree's content/.
 std::string defaultContentDir();
 
 // The one resolver of content paths, for every file the game reads from its content folder: the
