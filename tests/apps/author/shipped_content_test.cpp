@@ -10,7 +10,7 @@
 #include "apps/author/build_block.h"
 #include "apps/author/design_commands.h"
 #include "engine/core/random.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 
 namespace {
 std::string readFile(const std::string& path) {
