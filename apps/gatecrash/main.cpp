@@ -4,7 +4,7 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/platform/stop_signal.h"
 
 int main(int argc, char** argv) {

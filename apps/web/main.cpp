@@ -13,7 +13,7 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/web/page_parameters.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 #include "engine/media/audio.h"
 #include "engine/media/haptics.h"

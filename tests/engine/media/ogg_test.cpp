@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 
 namespace fs = std::filesystem;
 
