@@ -54,6 +54,7 @@ async function visit(browser, url, sent, firstVisit) {
     await sleep(1000);
   }
   result.bytes = sent() - before;
+  result.marks = await page.evaluate(() => gatecrashPage.marks);
   await page.close();
   return result;
 }
@@ -70,6 +71,11 @@ try {
       console.log(`run ${run}: first visit ${mb(first.bytes)} sent, first frame ${s(first.firstFrameMs)}, ` +
                   `level 1 takes touches ${s(first.touchAllowedMs)} (tapped at ${s(first.tapMs)}); ` +
                   `second visit ${mb(second.bytes)} sent, first frame ${s(second.firstFrameMs)}`);
+    // Where the time went: the page's script, the game's script and code, the content, main(),
+    // the window and renderer opened, the first frame drawn.
+    for (const [name, v] of [['first', first], ['second', second]])
+      console.log(`  ${name} visit, ms after navigation: ${Object.entries({...v.marks, frame: v.firstFrameMs})
+        .sort((a, b) => a[1] - b[1]).map(([k, t]) => `${k} ${t}`).join(', ')}`);
     } finally {
       await browser.close();
     }

@@ -157,6 +157,7 @@ void fail(const std::string& text) {
 }  // namespace
 
 int main() {
+    EM_ASM({ gatecrashPage.marks.main = Math.round(performance.now()); });
     setenv("GATECRASH_CONTENT", "/content", 1);
     char* query = pageQuery();
     PageParameters page = parsePageParameters(query);
@@ -187,6 +188,7 @@ int main() {
     emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, onContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, onContextRestored);
 
+    EM_ASM({ gatecrashPage.marks.renderer = Math.round(performance.now()); });
     game->lastMs = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, EM_FALSE);  // 0: the browser's animation frames
     return 0;

@@ -376,8 +376,10 @@ describe('the server', () => {
     });
     assert.equal(await status('/?trace=1'), 200);
     assert.equal(await status('/gatecrash.wasm'), 200);
-    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A'])
+    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A',
+                        '/content', '/content/Blocks/', '/content/Blocks/RoadMap1.json.gz/x'])
       assert.ok([400, 404].includes(await status(path)), `${path} is refused`);
+    assert.equal(await status('/content/Blocks/RoadMap1.json'), 200, 'and the server goes on');
   });
 });
 
