@@ -1,6 +1,8 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/ui/CoinCounter.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/Garage.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
 #include "game/ui/UIFillBar.h"
@@ -16,4 +18,6 @@ void registerUiComponents() {
     engine::registerComponent<StartHint>();
     engine::registerComponent<LevelProgress>();
     engine::registerComponent<LevelUpBanner>();
+    engine::registerComponent<Garage>();
+    engine::registerComponent<CoinCounter>();
 }

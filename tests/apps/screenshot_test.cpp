@@ -21,6 +21,7 @@
 #include "engine/services/sandbox_ads.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/Garage.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/test_host.h"
 
@@ -256,5 +257,43 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
     EXPECT_EQ(wide.w, 700);
     EXPECT_EQ(wide.h, 420);
     EXPECT_GT(wide.colourCount(), 40u);
+    std::printf("screenshots: %s\n", dir.c_str());
+}
+
+// The coin counter over a run in a bought paint job, the garage, and the win screen with the
+// run's coins. The purse is written into the store before the play scene reads it.
+TEST(ScreenshotTest, CoinCounterGarageAndWinScreenWithCoins) {
+    const std::string dir = shotsDir();
+    auto seeded = [](std::function<void(engine::Host&)> then, int level = 1) {
+        return [then, level, seeded = false](engine::Host& h) mutable {
+            if (!seeded) {
+                h.store().setInt("ShowLevel", level);
+                h.store().setInt("Coins", 187);
+                h.store().setInt("PaintsOwned", 0b10011);
+                h.store().setInt("Paint", 4);
+                seeded = true;
+            }
+            if (then) then(h);
+        };
+    };
+    // Level 2's first crowd: a coin on its way to the counter.
+    if (!shootScripted(dir + "/coins.png", 15.8, 540, 960, true, seeded({}, 2)))
+        GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(shootScripted(dir + "/garage.png", 9.0, 540, 960, false, seeded([opened = false](engine::Host& h) mutable {
+        if (opened || h.time().time() < 8.5 || !Garage::_Instance) return;
+        opened = true;
+        Garage::_Instance->Action_Open();
+    })));
+    // Won just after that crowd: its coins and the bonus.
+    ASSERT_TRUE(shootScripted(dir + "/win-coins.png", 17.8, 540, 960, true, seeded([won = false](engine::Host& h) mutable {
+        if (won || h.time().time() < 17.5 || !GamePlayUIManager::_Instance) return;
+        won = true;
+        GamePlayUIManager::_Instance->ShowWinPopup();
+        if (GamePlayManager::_Instance && GamePlayManager::_Instance->MainCar()) GamePlayManager::_Instance->MainCar()->DoWin();
+    }, 2)));
+
+    Picture garage;
+    ASSERT_TRUE(garage.load(dir + "/garage.png"));
+    EXPECT_GT(garage.textShare(0.1, 0.3, 0.9, 0.7), 0.01) << "the garage's tiles and their texts";
     std::printf("screenshots: %s\n", dir.c_str());
 }

@@ -255,6 +255,36 @@ TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
     EXPECT_EQ(s.host->store().getInt("ShowLevel", 1), 1) << "a restart is no level change";
 }
 
+// Resuming gives back the time scale the menu found (a slowed game stays slowed), the pause
+// button stays hidden for as long as the menu is open, and a menu that goes with its scene
+// while open does not leave the game frozen.
+TEST(PauseMenuTest, TheMenuGivesBackTheTimeScaleItFoundAndHidesItsButtonMeanwhile) {
+    PlayScene s(testing_support::makeTempDir("pause-scale"));
+    s.settle();
+    s.frames(1);
+    ASSERT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f);
+    s.host->time().setTimeScale(0.5f);
+    s.tap("PauseMenu/PauseButton");
+    ASSERT_TRUE(s.menu->IsOpen());
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 0.f);
+    s.frames(20);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "no pause button over the open menu";
+    s.tap("PauseMenu/Panel/BtnResume");
+    ASSERT_FALSE(s.menu->IsOpen());
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 0.5f);
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f);
+
+    s.host->time().setTimeScale(1.f);
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    ASSERT_TRUE(s.menu->IsOpen());
+    s.host->destroy(&s.menu->object());
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 1.f) << "the game runs on without its menu";
+    EXPECT_FALSE(s.audio().paused());
+}
+
 TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
     PlayScene s(testing_support::makeTempDir("guide"));
     auto* hint = s.host->findFirst<StartHint>();
