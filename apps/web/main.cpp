@@ -179,6 +179,7 @@ int main() {
     engine::WindowConfig config;
     config.vsync = false;  // the browser paces frames
     if (!game->window.open(config)) return fail("WebGL 2 is not available in this browser"), 1;
+    EM_ASM({ gatecrashPage.marks.window = Math.round(performance.now()); });
     game->renderer = std::make_unique<engine::Renderer>(engine::RendererConfig{"/content"});
     if (!game->renderer->init()) return fail("the renderer could not start on WebGL 2"), 1;
     game->view = &game->app->host().addSystem<engine::SceneView>(game->app->host());
