@@ -24,5 +24,9 @@ bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known,
 // A whole decimal number in the range of `out`; false otherwise.
 bool parseInt(const std::string& text, int& out);
 bool parseSeed(const std::string& text, unsigned long long& out);
+// Whether two paths name the same file, or `path` lies in `folder` (or is it), once links and
+// ".." are resolved; paths that do not exist yet compare by what they would be.
+bool sameFile(const std::string& a, const std::string& b);
+bool isInsideFolder(const std::string& path, const std::string& folder);
 // Prints "gatecrash-author SUBCOMMAND: message" to standard error and returns `code`.
 int commandError(const char* subcommand, const std::string& message, int code = 1);

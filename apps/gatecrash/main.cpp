@@ -5,6 +5,7 @@
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
 #include "engine/host/resources.h"
+#include "engine/log/log.h"
 #include "engine/platform/stop_signal.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
                     (options.contentDir.empty() ? engine::defaultContentDir() : options.contentDir).c_str());
         return 0;
     }
+    engine::log::setStandardErrorLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
     bool wantWindow = !options.headless;
     const bool screenshots = !options.screenshotFile.empty() || !options.screenshotDir.empty();
     if (wantWindow && !displayAvailable() && !screenshots) {

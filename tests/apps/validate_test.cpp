@@ -91,6 +91,8 @@ std::string lineAndWall() {
 TEST(ValidateTest, ShippedLevelsOneToFiveAreEachFinishedAndReported) {
     engine::log::setQuiet(true);
     const std::string report = testing_support::makeTempDir("validate-shipped");
+    // A folder of the user's own by the old scratch name is left alone.
+    testing_support::writeFile(report + "/.runs/mine.txt", "keep");
     ASSERT_EQ(validateCommand({"--levels", "1..5", "--seeds", "2", "--jobs", "2", "--report", report}), 0);
     const nlohmann::json results = nlohmann::json::parse(readFile(fs::path(report) / "results.json"));
     ASSERT_EQ(results["levels"].size(), 5u);
@@ -104,7 +106,9 @@ TEST(ValidateTest, ShippedLevelsOneToFiveAreEachFinishedAndReported) {
     const std::string md = readFile(fs::path(report) / "report.md");
     for (int level = 1; level <= 5; ++level) EXPECT_NE(md.find("\n| " + std::to_string(level) + " | "), std::string::npos);
     for (const char* png : {"hp_by_distance.png", "finish_rate.png", "lowest_hp.png"}) EXPECT_TRUE(isPng(fs::path(report) / png)) << png;
-    EXPECT_FALSE(fs::exists(fs::path(report) / ".runs"));
+    EXPECT_EQ(readFile(fs::path(report) / ".runs/mine.txt"), "keep");
+    for (const auto& entry : fs::directory_iterator(report))
+        EXPECT_NE(entry.path().filename().string().rfind(".runs-", 0), 0u) << "scratch left: " << entry.path();
 }
 
 TEST(ValidateTest, ARunCountsDamageByItsSourceAndTheGatesTaken) {
@@ -225,8 +229,16 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
     for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
-                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"}})
-        EXPECT_EQ(validateCommand(args), 2) << args.front();
+                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"},
+                                                          {"--seeds", "2147483647"}, {"--seeds", "1001"}, {"--jobs", "65"},
+                                                          {"--time-limit", "3601"}})
+        EXPECT_EQ(validateCommand(args), 2) << args.front() << " " << args.back();
+    // A report is never written into the content folder (here an empty one, so that a run that
+    // went ahead would stop at its catalogue).
+    const std::string content = testing_support::makeTempDir("validate-content");
+    for (const std::string& report : {content, content + "/Reports", content + "/Data/../x"})
+        EXPECT_EQ(validateCommand({"--content", content, "--report", report, "--levels", "1", "--seeds", "1"}), 2) << report;
+    EXPECT_TRUE(fs::is_empty(content));
     EXPECT_EQ(validateCommand({"--help"}), 0);
 }
 
