@@ -21,6 +21,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include "engine/core/file_write.h"
 #include "engine/media/wav.h"
 
 namespace {
@@ -1084,13 +1085,7 @@ bool saveOgg(const std::string& path, const Buffer& samples, std::string& error)
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
 
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-    if (f) std::fclose(f);
-    error = path + ": cannot write the file";
-    return false;
-  }
-  return true;
+  return engine::writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace
