@@ -185,6 +185,13 @@ int blockCount(engine::SceneObject& block, const std::string& what) {
 }
 }  // namespace
 
+bool GamePlayManager::BlocksArriving(const LevelInfo& level) const {
+    bool arriving = false;
+    for (int id : level.roadMapId)  // every block is asked for, in the level's order
+        if (id >= 1 && id <= int(_Block.size()) && engine::contentArriving(_Block[size_t(id - 1)].path())) arriving = true;
+    return arriving;
+}
+
 engine::Routine GamePlayManager::LoadLevelSequence() {
     _QueueUIRequest.clear();
     if (!_OnLevelDesign) {
@@ -199,6 +206,12 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
         } else {
             _CurrentLevelInfo = LevelInfo{_CurrentLevel, {}};
         }
+
+        // The browser brings road data behind the game: the loading overlay stays up until this
+        // level's blocks are here, and the next level's are asked for while the player drives.
+        while (BlocksArriving(_CurrentLevelInfo)) co_await engine::WaitSeconds{0.1f};
+        const int levels = int(_LevelData.levelInfo.size());
+        if (const LevelInfo* next = FindLevel(_CurrentLevel >= levels ? 1 : _CurrentLevel + 1)) BlocksArriving(*next);
 
         engine::Node& parent = node();
         int c = 0;
