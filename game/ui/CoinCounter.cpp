@@ -6,17 +6,31 @@
 #include "engine/media/input.h"
 #include "engine/media/render.h"
 #include "engine/media/ui.h"
+#include "game/ui/GamePlayUIManager.h"
 #include "game/ui/Garage.h"
+#include "game/ui/UIFullScreenEffect.h"
 
 namespace {
 // Flyers are placed in the canvas from its bottom-left corner.
 constexpr float kFlyerSize = 44.f;
+
+bool onShow(const UIFullScreenEffect* screen) {
+    const engine::Group* group = screen ? screen->_CanvasGroup.get() : nullptr;
+    return group && group->alpha() > 0.f;
+}
+
+// The win or the lose screen is up, or fading in or out.
+bool endScreenShown() {
+    const GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
+    return ui && (onShow(ui->WinScreen()) || onShow(ui->LoseScreen()));
+}
 }  // namespace
 
 void CoinCounter::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_TxtCoins);
     SERIALIZED(_Icon);
     SERIALIZED(_Flyer);
+    SERIALIZED(_Panel);
     SERIALIZED(_FlyerCount);
     SERIALIZED(_FlightTime);
 }
@@ -86,6 +100,10 @@ void CoinCounter::update() {
     const Garage* garage = Garage::_Instance.get();
     shown_ = garage ? std::max(0, garage->Coins() - InFlight()) : 0;
     if (_TxtCoins) _TxtCoins->setText(std::to_string(shown_));
+    if (engine::SceneObject* panel = _Panel.get()) {
+        const bool show = !endScreenShown();
+        if (panel->activeSelf() != show) panel->setActive(show);
+    }
     pulse_ = std::max(0.f, pulse_ - dt * 5.f);
     if (_Icon) _Icon->object().node().setLocalScale(engine::Vec3(1.f + 0.25f * pulse_));
 }

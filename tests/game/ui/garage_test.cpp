@@ -109,6 +109,7 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
     EXPECT_EQ(g.garage->Coins(), 20) << "level 1 has no crowd: the win bonus only";
     EXPECT_EQ(g.text("UIManager/WinScreen/Coins"), "+20 COINS   TOTAL 20");
     EXPECT_EQ(g.saved("Coins"), 20) << "banked with the win";
+    EXPECT_FALSE(g.at("CoinHud/Counter")->activeInHierarchy()) << "the win screen shows the total, not the HUD too";
     // The final gate shows the win screen once per car collider that enters it.
     g.gm->MainCar()->DoWin();
     g.frames(5);
@@ -119,6 +120,7 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
     g.frames(30);  // the route is built and the overlay gone
     g.settle();
     EXPECT_EQ(g.garage->RunCoins(), 0) << "the next level counts from 0";
+    EXPECT_TRUE(g.at("CoinHud/Counter")->activeInHierarchy()) << "the counter is back in play";
     g.touchRoad();
     // Level 2's crowds: each zombie the car throws pays one coin, which flies to the counter.
     int flying = 0;
@@ -148,6 +150,8 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
     g.gm->MainCar()->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 10000.f);
     ASSERT_TRUE(g.until([&] { return g.alpha("UIManager/LoseScreen") > 0.f; }, 3.0));
     EXPECT_EQ(g.saved("Coins"), g.garage->Coins());
+    g.frames(1);
+    EXPECT_FALSE(g.at("CoinHud/Counter")->activeInHierarchy()) << "nor under the lose screen";
 }
 
 TEST(CoinTest, ThePurseAndThePaintAreReadBackWhenTheGameStartsAgain) {
