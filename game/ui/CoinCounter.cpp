@@ -14,15 +14,13 @@ namespace {
 // Flyers are placed in the canvas from its bottom-left corner.
 constexpr float kFlyerSize = 44.f;
 
-bool onShow(const UIFullScreenEffect* screen) {
-    const engine::Group* group = screen ? screen->_CanvasGroup.get() : nullptr;
-    return group && group->alpha() > 0.f;
-}
-
-// The win or the lose screen is up, or fading in or out.
-bool endScreenShown() {
+// The win screen is up, or fading in or out: it shows the run's coins and the total itself. The
+// lose screen shows no coins, so the counter stays there.
+bool winScreenShown() {
     const GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
-    return ui && (onShow(ui->WinScreen()) || onShow(ui->LoseScreen()));
+    const UIFullScreenEffect* win = ui ? ui->WinScreen() : nullptr;
+    const engine::Group* group = win ? win->_CanvasGroup.get() : nullptr;
+    return group && group->alpha() > 0.f;
 }
 }  // namespace
 
@@ -101,7 +99,7 @@ void CoinCounter::update() {
     shown_ = garage ? std::max(0, garage->Coins() - InFlight()) : 0;
     if (_TxtCoins) _TxtCoins->setText(std::to_string(shown_));
     if (engine::SceneObject* panel = _Panel.get()) {
-        const bool show = !endScreenShown();
+        const bool show = !winScreenShown();
         if (panel->activeSelf() != show) panel->setActive(show);
     }
     pulse_ = std::max(0.f, pulse_ - dt * 5.f);

@@ -1,7 +1,7 @@
 #pragma once
 // The coin counter on the HUD: the purse, which counts up as the coin of each thrown zombie flies
-// from the zombie into it. It steps aside while the win or lose screen is up, which shows the
-// run's coins and the total itself.
+// from the zombie into it. It steps aside while the win screen is up, which shows the run's coins
+// and the total itself.
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -19,7 +19,7 @@ public:
     engine::Ref<engine::UiRect> _Icon;
     // A flying coin (inactive); _FlyerCount copies are cloned beside it at start.
     engine::Ref<engine::SceneObject> _Flyer;
-    // The panel of the number and the icon, hidden under an end screen.
+    // The panel of the number and the icon, hidden under the win screen.
     engine::Ref<engine::SceneObject> _Panel;
     int _FlyerCount = 8;
     // Seconds of game time from the zombie to the counter.

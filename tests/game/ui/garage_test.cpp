@@ -151,7 +151,7 @@ TEST(CoinTest, TheCarsThrowsPayACoinEachThatFliesIntoTheCounterAndEveryWinPaysIt
     ASSERT_TRUE(g.until([&] { return g.alpha("UIManager/LoseScreen") > 0.f; }, 3.0));
     EXPECT_EQ(g.saved("Coins"), g.garage->Coins());
     g.frames(1);
-    EXPECT_FALSE(g.at("CoinHud/Counter")->activeInHierarchy()) << "nor under the lose screen";
+    EXPECT_TRUE(g.at("CoinHud/Counter")->activeInHierarchy()) << "the lose screen shows no coins: the counter stays";
 }
 
 TEST(CoinTest, ThePurseAndThePaintAreReadBackWhenTheGameStartsAgain) {
