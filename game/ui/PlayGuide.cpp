@@ -7,6 +7,7 @@
 #include "engine/media/ui.h"
 #include "game/gates/FinalGateController.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/ui/PauseMenu.h"
 #include "game/vehicle/CarBehavior.h"
 
 namespace {
@@ -29,7 +30,10 @@ void StartHint::describe(engine::TypeBuilder<Self>& t) {
 void StartHint::update() {
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     CarBehavior* car = gm ? gm->MainCar() : nullptr;
-    showing_ = gm && gm->AllowContact() && car && car->_ForceStop && !car->RunOver();
+    // The pause menu stands alone on the screen: the hint waits under it, out of sight.
+    if (!menu_) menu_ = engine::Ref<PauseMenu>(host().findFirst<PauseMenu>());
+    const bool paused = menu_ && menu_->IsOpen();
+    showing_ = gm && gm->AllowContact() && car && car->_ForceStop && !car->RunOver() && !paused;
     show(_Group.get(), showing_ ? 1.f : 0.f);
     if (!showing_) {
         phase_ = 0.f;

@@ -11,11 +11,12 @@ class Image;
 class TextLabel;
 }
 class FinalGateController;
+class PauseMenu;
 
 class StartHint : public engine::Component {
     ENGINE_COMPONENT(StartHint, engine::Component)
 public:
-    // Shown while the car waits; hidden otherwise.
+    // Shown while the car waits, unless the pause menu is open; hidden otherwise.
     engine::Ref<engine::Group> _Group;
     // Swings left and right by _Swing reference pixels, once a second.
     engine::Ref<engine::Node> _Hand;
@@ -29,6 +30,7 @@ public:
 private:
     bool showing_ = false;
     float phase_ = 0.f;
+    engine::Ref<PauseMenu> menu_;
 };
 
 class LevelProgress : public engine::Component {

@@ -471,6 +471,16 @@ TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
     const float x0 = s.at("PlayGuide/StartHint/Hand")->node().localPosition().x;
     s.frames(10);
     EXPECT_NE(s.at("PlayGuide/StartHint/Hand")->node().localPosition().x, x0) << "the hand moves";
+    // The pause menu hides it, and closing the menu brings it back while the car still waits.
+    engine::systemKeys().backPressed = true;
+    s.frames(2);  // the hint reads the menu the frame after it opens
+    ASSERT_TRUE(s.menu->IsOpen());
+    EXPECT_FALSE(hint->Showing());
+    EXPECT_FLOAT_EQ(s.alpha("PlayGuide/StartHint"), 0.f) << "no hint under the menu";
+    engine::systemKeys().backPressed = true;
+    s.frames(2);
+    ASSERT_FALSE(s.menu->IsOpen());
+    EXPECT_TRUE(hint->Showing());
     EXPECT_FLOAT_EQ(progress->Progress(), 0.f);
 
     s.touchRoad();
