@@ -45,6 +45,13 @@ bool parseInt(const std::string& text, int& out) { return parseWhole(text, out);
 
 bool parseSeed(const std::string& text, unsigned long long& out) { return parseWhole(text, out); }
 
+bool parseLevelRange(const std::string& text, int& first, int& last) {
+    const size_t dots = text.find("..");
+    const std::string from = text.substr(0, dots);
+    const std::string to = dots == std::string::npos ? text : text.substr(dots + 2);
+    return parseInt(from, first) && parseInt(to, last) && first >= 1 && last >= first;
+}
+
 int commandError(const char* subcommand, const std::string& message, int code) {
     std::fprintf(stderr, "gatecrash-author %s: %s\n", subcommand, message.c_str());
     return code;

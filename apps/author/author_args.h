@@ -24,5 +24,7 @@ bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known,
 // A whole decimal number in the range of `out`; false otherwise.
 bool parseInt(const std::string& text, int& out);
 bool parseSeed(const std::string& text, unsigned long long& out);
+// "A..B", or "A" alone for one level: 1 <= first <= last.
+bool parseLevelRange(const std::string& text, int& first, int& last);
 // Prints "gatecrash-author SUBCOMMAND: message" to standard error and returns `code`.
 int commandError(const char* subcommand, const std::string& message, int code = 1);

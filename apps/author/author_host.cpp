@@ -148,7 +148,10 @@ std::string AuthorHost::templateText(const engine::SceneObject& root) {
 }
 
 bool AuthorHost::save(const engine::SceneObject& root, const std::string& file, std::string& error) {
-    const std::string text = templateText(root);
+    return writeText(file, templateText(root), error);
+}
+
+bool AuthorHost::writeText(const std::string& file, const std::string& text, std::string& error) {
     const std::string tmp = file + ".tmp";
     std::error_code ec;
     const auto parent = std::filesystem::path(file).parent_path();

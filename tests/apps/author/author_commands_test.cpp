@@ -55,7 +55,7 @@ struct AuthorCommands : ::testing::Test {
 }  // namespace
 
 TEST_F(AuthorCommands, EverySubcommandHasHelpAndRefusesBadUsage) {
-    for (auto* command : {buildBlockCommand, formationCommand, designCommand, mapCommand}) {
+    for (auto* command : {buildBlockCommand, formationCommand, designCommand, mapCommand, generateCommand}) {
         Outcome help = run(command, {"--help"});
         EXPECT_EQ(help.code, 0);
         EXPECT_EQ(help.out.rfind("usage: gatecrash-author ", 0), 0u) << help.out;
