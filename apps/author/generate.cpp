@@ -39,7 +39,7 @@ using Json = nlohmann::json;
 constexpr const char* kCatalogue = "Data/LevelData.json";
 constexpr const char* kPlayScene = "Scenes/2.GamePlayScene.json";
 // The bot that stands for a person playing.
-constexpr BotKind kCasualBot = BotKind::Skilled;
+constexpr BotKind kCasualBot = BotKind::Casual;
 // A draft passes when the skilled bot finishes at least this share of its runs.
 constexpr double kSkilledShare = 0.9;
 constexpr double kMaxDifficulty = 3;

@@ -8,8 +8,9 @@ const char* usageText() {
     return "usage: gatecrash [options]\n"
            "  --headless            run without a window or audio, as fast as the machine allows\n"
            "  --autoplay            a bot plays: it touches once touch is allowed and steers\n"
-           "  --bot skilled|idle    which bot plays with --autoplay (default skilled; idle touches once\n"
-           "                        and never steers)\n"
+           "  --bot skilled|casual|idle\n"
+           "                        which bot plays with --autoplay (default skilled; casual plays\n"
+           "                        like a person on a phone, idle touches once and never steers)\n"
            "  --seconds N           stop after N seconds of game time\n"
            "  --trace               print one JSON line per second of game time\n"
            "  --seed N              seed of the random generator (default: from the clock)\n"
@@ -57,7 +58,7 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--bot") {
             if (!value(v)) return false;
-            if (!parseBotKind(v, o.bot)) return error = "--bot needs skilled or idle", false;
+            if (!parseBotKind(v, o.bot)) return error = "--bot needs skilled, casual or idle", false;
         } else if (a == "--seconds") {
             double d;
             if (!value(v)) return false;

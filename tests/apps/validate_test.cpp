@@ -88,22 +88,32 @@ std::string lineAndWall() {
                           R"({"levelInfo": [{"level": 1, "roadMapId": [1]}, {"level": 2, "roadMapId": [2]}]})");
 }
 
-TEST(ValidateTest, ShippedLevelsOneToFiveAreEachFinishedAndReported) {
+// A short run of the shipped levels 1 to 5: the casual bot finishes them all (they are tuned so
+// that a person on a phone does), the skilled bot too, side by side in one report.
+TEST(ValidateTest, ShippedLevelsOneToFiveAreFinishedByTheCasualAndSkilledBotsAndReported) {
     engine::log::setQuiet(true);
     const std::string report = testing_support::makeTempDir("validate-shipped");
-    ASSERT_EQ(validateCommand({"--levels", "1..5", "--seeds", "2", "--jobs", "2", "--report", report}), 0);
+    ASSERT_EQ(validateCommand({"--levels", "1..5", "--seeds", "2", "--bot", "casual,skilled", "--jobs", "4", "--report", report}), 0);
     const nlohmann::json results = nlohmann::json::parse(readFile(fs::path(report) / "results.json"));
+    ASSERT_EQ(results["bots"], nlohmann::json({"casual", "skilled"}));
     ASSERT_EQ(results["levels"].size(), 5u);
     for (int i = 0; i < 5; ++i) {
         const auto& level = results["levels"][size_t(i)];
         EXPECT_EQ(level["level"], i + 1);
-        ASSERT_EQ(level["runs"].size(), 2u);
-        EXPECT_GT(level["finishRate"].get<double>(), 0.0);
-        EXPECT_FALSE(level["runs"][0]["hpByDistance"].empty());
+        for (const char* bot : {"casual", "skilled"}) {
+            const auto& b = level["bots"][bot];
+            ASSERT_EQ(b["runs"].size(), 2u) << bot;
+            EXPECT_EQ(b["finishRate"].get<double>(), 1.0) << "level " << i + 1 << ", " << bot;
+            EXPECT_FALSE(b["runs"][0].contains("hpByDistance")) << "the series stay out of the report's file";
+        }
+        EXPECT_GT(level["drivingTime"].get<double>(), 0.0);
     }
     const std::string md = readFile(fs::path(report) / "report.md");
     for (int level = 1; level <= 5; ++level) EXPECT_NE(md.find("\n| " + std::to_string(level) + " | "), std::string::npos);
-    for (const char* png : {"hp_by_distance.png", "finish_rate.png", "lowest_hp.png"}) EXPECT_TRUE(isPng(fs::path(report) / png)) << png;
+    EXPECT_NE(md.find("## Against the curve"), std::string::npos);
+    EXPECT_NE(md.find("- Casual finish rate at least 95 % on levels 1 to 5: missed by none."), std::string::npos) << md;
+    for (const char* png : {"hp_by_distance_casual.png", "hp_by_distance_skilled.png", "finish_rate.png", "lowest_hp.png", "hp_left.png"})
+        EXPECT_TRUE(isPng(fs::path(report) / png)) << png;
     EXPECT_FALSE(fs::exists(fs::path(report) / ".runs"));
 }
 
@@ -119,6 +129,9 @@ TEST(ValidateTest, ARunCountsDamageByItsSourceAndTheGatesTaken) {
     EXPECT_FLOAT_EQ(r.damageBlocks, 20.f);
     EXPECT_FLOAT_EQ(r.damageTanks, 15.f);
     EXPECT_FLOAT_EQ(r.damageZombies, 0.f);
+    EXPECT_FLOAT_EQ(r.worstPass, 20.f);
+    EXPECT_EQ(r.worstPassSource, "block");
+    EXPECT_FLOAT_EQ(r.worstPassShare, 20.f / 125.f);
     EXPECT_EQ(r.gates, (std::map<std::string, int>{{"Block", 1}, {"Fuel", 1}, {"Gear", 1}, {"HugeFuel", 1}}));
     EXPECT_FLOAT_EQ(r.lowestHp, 90.f);
     EXPECT_FLOAT_EQ(r.finalHp, 100.f);
@@ -134,7 +147,7 @@ TEST(ValidateTest, ALevelNoSeedFinishesFailsAndIsListedWithItsSeedAndTime) {
     engine::log::setQuiet(true);
     const std::string content = lineAndWall();
     const std::string report = testing_support::makeTempDir("validate-wall");
-    EXPECT_EQ(validateCommand({"--content", content, "--seeds", "2", "--report", report}), 1);
+    EXPECT_EQ(validateCommand({"--content", content, "--seeds", "2", "--bot", "skilled", "--report", report}), 1);
     const std::string md = readFile(fs::path(report) / "report.md");
     EXPECT_NE(md.find("| 1 | 1 | 100 % |"), std::string::npos) << md;
     EXPECT_NE(md.find("| 2 | 2 | 0 % |"), std::string::npos) << md;
@@ -224,7 +237,7 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 }
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
-    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
+    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"}, {"--bot", "casual,casual"}, {"--bot", "casual,"}, {"--bot", ""},
                                                           {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"}})
         EXPECT_EQ(validateCommand(args), 2) << args.front();
     EXPECT_EQ(validateCommand({"--help"}), 0);
