@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 #include "game/levels/GamePlayManager.h"
 

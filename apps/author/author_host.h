@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 class GamePlayManager;
 

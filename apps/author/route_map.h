@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 struct RouteMap {
     struct Mark {

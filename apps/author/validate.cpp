@@ -16,7 +16,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 
 namespace {

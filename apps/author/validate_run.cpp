@@ -8,7 +8,7 @@
 #include <set>
 
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
 #include "game/foundation/constant.h"

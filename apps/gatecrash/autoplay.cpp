@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "apps/gatecrash/bot_policy.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
 #include "engine/services/sandbox_ads.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/foundation/constant.h"
 #include "game/gates/GateController.h"
 #include "game/gates/UIWorldObjInfo.h"

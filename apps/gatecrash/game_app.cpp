@@ -34,7 +34,9 @@ void installSystems(engine::Host& host) {
 }
 
 void installPlatformServices(engine::Host& host) {
-    engine::SandboxAdMediation::install(host, AdSettings::load(host, false).sandbox);
+    engine::SandboxAdConfig ads = engine::SandboxAdConfig::load(host, "Settings/Ads");
+    ads.adUnits = AdSettings::load(host, false).adUnits();
+    engine::SandboxAdMediation::install(host, std::move(ads));
     engine::SandboxSocialConfig social;
     social.dataDir = std::filesystem::path(host.store().path()).parent_path().string();
     social.appVersion = kGameVersion;

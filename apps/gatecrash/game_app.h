@@ -10,7 +10,7 @@
 #include "apps/gatecrash/options.h"
 #include "apps/gatecrash/replay.h"
 #include "apps/gatecrash/trace.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace engine {
 struct PointerState;

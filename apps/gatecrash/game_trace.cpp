@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "apps/gatecrash/trace.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/services/AdsManager.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 void TraceWriter::onFrame(engine::Host& host) {
     double t = host.time().time();

@@ -6,7 +6,7 @@
 
 #include "apps/gatecrash/bot_policy.h"
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/media.h"
 #include "engine/platform/renderer.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace engine {
 

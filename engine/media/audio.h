@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/wav.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace engine::media_detail {
 

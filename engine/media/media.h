@@ -1,6 +1,6 @@
 #pragma once
 // Start-up of the media side of the engine: component registration and the systems.
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"
 #include "engine/media/input.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/enabled_list.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
@@ -271,5 +271,7 @@ inline World* worldOf(const Component& c) {
 
 inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+// The actor behind a Bullet collision object.
+inline Actor* actorOf(const btCollisionObject* o) { return o ? static_cast<Actor*>(o->getUserPointer()) : nullptr; }
 
 }  // namespace engine::physics_detail

@@ -1,6 +1,6 @@
 #include "engine/platform/renderer.h"
 
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 
 #include "engine/platform/font_atlas.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 #include "engine/platform/render_frame.h"
 

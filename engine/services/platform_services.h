@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace engine {
 

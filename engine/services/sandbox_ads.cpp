@@ -3,9 +3,30 @@
 #include <cmath>
 
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 
 namespace engine {
+
+SandboxAdConfig SandboxAdConfig::load(Host& host, const std::string& settingsPath) {
+    SandboxAdConfig c;
+    if (host.resources().resolve(settingsPath).empty()) return c;
+    auto text = host.resources().loadText(settingsPath);
+    const Json file = text ? Json::parse(*text, nullptr, false) : Json();
+    if (!file.is_object() || !file.contains("sandbox")) return c;
+    const Json& j = file["sandbox"];
+    if (!j.is_object()) return c;
+    auto number = [&](const char* key, double& out) {
+        if (j.contains(key) && j[key].is_number() && j[key].get<double>() >= 0) out = j[key].get<double>();
+    };
+    number("initDelay", c.initDelay);
+    number("loadDelay", c.loadDelay);
+    number("fillRate", c.fillRate);
+    number("rewardedCountdown", c.rewardedCountdown);
+    number("interstitialClosableAfter", c.interstitialClosableAfter);
+    if (j.contains("overlay") && j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
+    return c;
+}
 
 const char* adFormatName(AdFormat format) {
     switch (format) {

@@ -27,6 +27,12 @@ struct SandboxAdConfig {
     double interstitialRevenue = 0.0075;
     std::vector<std::string> adUnits;       // the account's ad units; any other fails InvalidAdUnit
     std::string overlayTemplate;            // resource path of the ad drawn over the game
+
+    // The tuning in the "sandbox" object of a JSON settings file (a resource path): initDelay,
+    // loadDelay, fillRate, rewardedCountdown, interstitialClosableAfter (numbers, at least 0) and
+    // overlay (a template path). A missing file or object, or a value of the wrong form, keeps the
+    // default. The account's ad units are left empty for the caller to fill.
+    static SandboxAdConfig load(Host& host, const std::string& settingsPath);
 };
 
 class SandboxAdMediation : public AdMediationSdk {

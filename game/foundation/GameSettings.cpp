@@ -1,6 +1,6 @@
 #include "game/foundation/GameSettings.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/audio.h"
 #include "engine/media/haptics.h"
 #include "engine/storage/store.h"

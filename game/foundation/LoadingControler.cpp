@@ -1,6 +1,6 @@
 #include "game/foundation/LoadingControler.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/ui.h"
 #include "game/foundation/Overlord.h"

@@ -1,6 +1,6 @@
 #include "game/foundation/Overlord.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "game/foundation/GameSettings.h"
 #include "game/levels/GamePlayManager.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 template <class T>
 class SingletonMono : public engine::Component {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 namespace singleton_detail {
 // Which services have ended in this host. Kept with the host so a new host (a test) starts clean.

@@ -1,6 +1,6 @@
 #include "game/foundation/SplashScene.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 
 namespace {

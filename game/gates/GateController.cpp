@@ -1,8 +1,8 @@
 #include "game/gates/GateController.h"
 
-#include "engine/core/host.h"
 #include "engine/core/maths.h"
 #include "engine/core/type_info.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/render.h"
 #include "engine/physics/collider.h"

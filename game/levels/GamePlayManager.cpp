@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/ui.h"
 #include "game/foundation/LoadingControler.h"

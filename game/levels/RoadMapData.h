@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/time/routine.h"
 #include "game/levels/RoadMapInfo.h"
 

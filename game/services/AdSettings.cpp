@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 
 namespace {
@@ -37,18 +37,6 @@ const SettingRule kRules[] = {
      &AdSettings::RewardedAdUnitId},
 };
 
-void readSandbox(const nlohmann::json& j, engine::SandboxAdConfig& c) {
-    if (!j.is_object()) return;
-    auto number = [&](const char* key, double& out) {
-        if (j.contains(key) && j[key].is_number() && j[key].get<double>() >= 0) out = j[key].get<double>();
-    };
-    number("initDelay", c.initDelay);
-    number("loadDelay", c.loadDelay);
-    number("fillRate", c.fillRate);
-    number("rewardedCountdown", c.rewardedCountdown);
-    number("interstitialClosableAfter", c.interstitialClosableAfter);
-    if (j.contains("overlay") && j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
-}
 }  // namespace
 
 AdSettings AdSettings::load(engine::Host& host, bool reportErrors) {
@@ -78,7 +66,10 @@ AdSettings AdSettings::load(engine::Host& host, bool reportErrors) {
                                (fromEnvironment ? std::string(" (from ") + rule.environment + ")" : std::string()) +
                                " does not have its form (" + rule.form + "); ads are off for this run");
     }
-    if (j.contains("sandbox")) readSandbox(j["sandbox"], s.sandbox);
-    if (s.valid) s.sandbox.adUnits = {s.InterstitialAdUnitId, s.RewardedAdUnitId};
     return s;
+}
+
+std::vector<std::string> AdSettings::adUnits() const {
+    if (!valid) return {};
+    return {InterstitialAdUnitId, RewardedAdUnitId};
 }

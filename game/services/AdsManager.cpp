@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/services/platform_services.h"
 #include "game/services/AdSettings.h"

@@ -1,6 +1,6 @@
 #include "game/services/ZelvoManager.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/services/social.h"
 

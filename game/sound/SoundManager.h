@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "game/foundation/utils.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 #include "game/gates/FinalGateController.h"
 #include "game/levels/GamePlayManager.h"

@@ -1,6 +1,6 @@
 #include "game/ui/UIFullScreenEffect.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/ui.h"
 
 void UIFullScreenEffect::describe(engine::TypeBuilder<Self>& t) {

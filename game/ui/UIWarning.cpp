@@ -1,6 +1,6 @@
 #include "game/ui/UIWarning.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 void UIWarning::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(HardHide);

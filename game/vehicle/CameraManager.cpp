@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 engine::Ref<CameraManager> CameraManager::_Instance;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/particles.h"
 #include "engine/physics/collider.h"

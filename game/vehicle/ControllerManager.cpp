@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"

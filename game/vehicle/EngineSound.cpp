@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/audio.h"
 #include "game/vehicle/CarBehavior.h"
 

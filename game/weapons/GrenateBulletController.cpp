@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/audio.h"
 #include "engine/media/particles.h"
 #include "engine/physics/collider.h"

@@ -1,6 +1,6 @@
 #include "game/weapons/GrenateLauncherController.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/audio.h"
 #include "game/levels/GamePlayManager.h"

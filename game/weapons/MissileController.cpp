@@ -1,7 +1,7 @@
 #include "game/weapons/MissileController.h"
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 
 void MissileController::describe(engine::TypeBuilder<Self>&) {}
 

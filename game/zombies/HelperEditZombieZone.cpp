@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/host.h"
 #include "engine/core/maths.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "game/zombies/FormationNudge.h"
 #include "game/zombies/ZombieGroupController.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 
 class HelperEditZombieZone : public engine::Component {
     ENGINE_COMPONENT(HelperEditZombieZone, engine::Component)

@@ -1,7 +1,7 @@
 #include "game/zombies/ZombieAnimationController.h"
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/media/animation.h"
 
 void ZombieAnimationController::describe(engine::TypeBuilder<Self>& t) {

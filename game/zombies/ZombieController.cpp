@@ -2,9 +2,9 @@
 
 #include <glm/gtx/norm.hpp>
 
-#include "engine/core/host.h"
 #include "engine/core/maths.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/media/render.h"
 #include "engine/physics/physics.h"
 #include "game/foundation/Overlord.h"

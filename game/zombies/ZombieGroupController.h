@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/fields.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/time/routine.h"
 #include "game/foundation/callback.h"
 

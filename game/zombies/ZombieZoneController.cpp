@@ -1,7 +1,7 @@
 #include "game/zombies/ZombieZoneController.h"
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 
 namespace {
 // Zombies per batch of a zone (the first batch takes one fewer).

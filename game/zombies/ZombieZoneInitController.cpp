@@ -1,6 +1,6 @@
 #include "game/zombies/ZombieZoneInitController.h"
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/vehicle/CarBehavior.h"
 #include "game/zombies/ZombieGroupController.h"
 

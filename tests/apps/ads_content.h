@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "support/test_host.h"
 
 namespace apps_testing {

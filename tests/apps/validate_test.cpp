@@ -12,7 +12,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/validate_catalogue.h"
 #include "apps/author/validate_run.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 #include "support/test_host.h"
 

@@ -1,8 +1,8 @@
 // An object template file: parsed, built into a prototype with every component type the game
 // registers, cloned into the scene and destroyed.
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/template_io.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 // component registered, on a private content folder (or the project's content on request).
 #include <string>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/media.h"
 #include "engine/physics/physics.h"
 #include "game/foundation/game_components.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 
 namespace testing_support {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "support/allocation_counter.h"
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/host/host.h"
 #include "support/allocation_counter.h"
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 

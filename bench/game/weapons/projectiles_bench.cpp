@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "apps/gatecrash/game_app.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "game/weapons/GrenateBulletController.h"
 

@@ -12,7 +12,7 @@
 #include "apps/author/level_generator.h"
 #include "apps/author/validate_catalogue.h"
 #include "engine/core/random.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 
 namespace {
 std::string readFile(const std::string& path) {

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "support/test_host.h"
 

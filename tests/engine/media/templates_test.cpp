@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/template_io.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 #include "media_fixture.h"
 

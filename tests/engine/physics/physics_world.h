@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/physics/physics.h"
 #include "support/test_host.h"
 

@@ -1,5 +1,5 @@
 // Physics components in templates: loading, cloning, saving, ragdoll joints and bad input.
-#include "engine/core/template_io.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 #include "physics_world.h"
 

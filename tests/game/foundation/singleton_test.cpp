@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/foundation/SingletonMono.h"
 #include "game/services/AdsManager.h"
 #include "support/game_host.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/physics/rigid_body.h"
 #include "game/gates/BlockBreak.h"
 #include "support/game_host.h"

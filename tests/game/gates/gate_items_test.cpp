@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/host.h"
 #include "engine/core/maths.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/render.h"
 #include "engine/physics/collider.h"

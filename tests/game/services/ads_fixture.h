@@ -37,7 +37,8 @@ struct AdsRig {
     // Writes the settings, installs the sandbox as the app does, and creates the service.
     void start(double loadDelay = 1.0) {
         g.writeContent("Settings/Ads.json", settings.dump());
-        engine::SandboxAdConfig c = AdSettings::load(g.host, false).sandbox;
+        engine::SandboxAdConfig c = engine::SandboxAdConfig::load(g.host, "Settings/Ads");
+        c.adUnits = AdSettings::load(g.host, false).adUnits();
         c.loadDelay = loadDelay;
         sdk = &engine::SandboxAdMediation::install(g.host, c);
         ads = AdsManager::Instance();

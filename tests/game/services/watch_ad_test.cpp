@@ -21,7 +21,9 @@ struct WatchAdTest : DirectorTest {
         engine::Json settings = engine::Json::parse(ads_testing::shipped("Settings/Ads.json"));
         if (!adsOn) settings["AdSdkKey"] = "short";
         g.writeContent("Settings/Ads.json", settings.dump());
-        sdk = &engine::SandboxAdMediation::install(g.host, AdSettings::load(g.host, false).sandbox);
+        engine::SandboxAdConfig c = engine::SandboxAdConfig::load(g.host, "Settings/Ads");
+        c.adUnits = AdSettings::load(g.host, false).adUnits();
+        sdk = &engine::SandboxAdMediation::install(g.host, std::move(c));
         extraObjects.push_back(
             {{"name", "Screens"},
              {"components", {{{"type", "GamePlayUIManager"}, {"_LoadingCanvas", "Overlay"}, {"_LoseScreen", "Screens/Lose"}}}},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/vehicle/CameraManager.h"
 #include "support/game_host.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "game/foundation/constant.h"
 #include "game/ui/UIFullScreenEffect.h"

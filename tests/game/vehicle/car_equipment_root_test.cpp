@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/audio.h"
 #include "game/vehicle/CarEquipmentRoot.h"
 #include "game/vehicle/EquipmentsInfo.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "game/gates/GateController.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/particles.h"
 #include "engine/media/render.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "engine/media/input.h"
 #include "game/vehicle/vehicle_rig.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/zombies/ZombieController.h"
 #include "game/zombies/ZombieGroupController.h"
 #include "game/zombies/ZombieZoneController.h"

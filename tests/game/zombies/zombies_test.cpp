@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/host.h"
 #include "engine/core/random.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/animation.h"
 #include "engine/media/audio.h"

@@ -1,10 +1,10 @@
-#include "engine/core/template_io.h"
+#include "engine/host/template_io.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/core/host.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/host.h"
 #include "engine/log/log.h"
 
 namespace engine {

@@ -1,11 +1,11 @@
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 
-#include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 
 namespace engine {

@@ -1,12 +1,12 @@
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/core/host.h"
-#include "engine/core/template_io.h"
 #include "engine/core/untrusted.h"
+#include "engine/host/host.h"
+#include "engine/host/template_io.h"
 #include "engine/log/log.h"
 
 namespace engine {

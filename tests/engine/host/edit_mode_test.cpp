@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "support/test_host.h"
 
 using namespace engine;

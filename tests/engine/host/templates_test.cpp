@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/fields.h"
-#include "engine/core/host.h"
-#include "engine/core/template_io.h"
+#include "engine/host/host.h"
+#include "engine/host/template_io.h"
 #include "support/test_host.h"
 
 using namespace engine;

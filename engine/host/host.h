@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/host/resources.h"
 #include "engine/storage/store.h"
 #include "engine/time/routine.h"
 #include "engine/time/scheduled_calls.h"
@@ -32,20 +33,6 @@ public:
     virtual void beforeUpdate() {}
     virtual void afterUpdate() {}
     virtual void endOfFrame() {}
-};
-
-// A loaded scene: its name and root objects.
-class Scene {
-public:
-    const std::string& name() const { return name_; }
-    const std::vector<SceneObject*>& roots() const { return roots_; }
-
-private:
-    friend class Host;
-    friend class SceneObject;
-    friend class Node;
-    std::string name_;
-    std::vector<SceneObject*> roots_;
 };
 
 // Progress of an asynchronous scene load; `done` turns true on a later frame.
