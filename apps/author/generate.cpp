@@ -27,7 +27,7 @@
 #include "apps/author/level_generator.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_run.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 #include "game/levels/LevelData.h"
@@ -64,7 +64,7 @@ const char* kUsage =
     "  --out DIR          the content folder to write into (default: the game's own)\n"
     "  --jobs N           levels made at once, each in a process of its own (default 1)\n"
     "  --report DIR       where generation.md and results.json go (default generation-report)\n"
-    "  --seeds K          casual runs per draft (default 12)\n"
+    "  --seeds K          casual runs per draft (default 16)\n"
     "  --tries N          drafts per level at most (default 10)\n"
     "  --band POINTS      how far the casual rate may lie from its target (default 10)\n"
     "  --difficulty D     the first draft's difficulty (default: from the target)\n"
@@ -80,7 +80,7 @@ struct GenerateOptions {
     std::string out;
     std::string reportDir = "generation-report";
     int jobs = 1;
-    int seeds = 12;
+    int seeds = 16;
     int tries = 10;
     double band = 0.10;
     bool difficultySet = false;
@@ -364,7 +364,8 @@ LevelOutcome makeLevel(const GenerateOptions& o, int level, const fs::path& stag
             const double share = rateLo > rateHi ? (rateLo - out.target) / (rateLo - rateHi) : 0.5;
             next = lo + (hi - lo) * std::clamp(share, 0.25, 0.75);
         } else {
-            const double step = std::clamp(1.5 * std::fabs(rate - out.target), 0.15, 0.6);
+            // About a point of casual finish rate per hundredth of difficulty.
+            const double step = std::clamp(0.9 * std::fabs(rate - out.target), 0.05, 0.4);
             next = harder ? d + step : d - step;
         }
         request.difficulty = std::clamp(std::round(next * 1000) / 1000, 0.0, kMaxDifficulty);

@@ -205,7 +205,9 @@ double targetFinishRate(int level) {
     return kStartRate + (kEndRate - kStartRate) * t + (isBreatherLevel(level) ? kBreatherLift : 0.0);
 }
 
-double firstDifficulty(int level) { return std::clamp(0.6 + 2.5 * (0.5 - targetFinishRate(level)), 0.1, 1.8); }
+// Measured with the casual bot on the first generated levels: about 95 % at difficulty 0, and
+// about one point less per hundredth of difficulty.
+double firstDifficulty(int level) { return std::clamp((0.94 - targetFinishRate(level)) / 0.97, 0.05, 1.5); }
 
 std::vector<int> openersOf(int level) {
     const int a = level % kOpenerCount;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/host.h"
+#include "engine/host/host.h"
 #include "game/vehicle/CarBehavior.h"
 
 namespace {

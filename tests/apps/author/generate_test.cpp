@@ -16,7 +16,7 @@
 #include "apps/author/level_generator.h"
 #include "apps/author/road_map_record.h"
 #include "game/levels/RoadMapData.h"
-#include "engine/core/resources.h"
+#include "engine/host/resources.h"
 #include "support/test_host.h"
 
 namespace {
