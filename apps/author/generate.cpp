@@ -265,6 +265,8 @@ struct LevelOutcome {
     std::string block;     // its block text
     LevelSummary casual, skilled, idle;
     std::string problem;   // what could not be met, or why the level could not be made
+    size_t blockGzipBytes = 0;
+    std::string command;   // the command that made it
 };
 
 std::vector<RunResult> play(const fs::path& stage, const fs::path& data, int level, BotKind bot, int seeds) {
@@ -413,7 +415,7 @@ Json outcomeToJson(const LevelOutcome& l) {
     return {{"level", l.level},   {"target", l.target},     {"kept", l.kept},          {"trials", trials},
             {"name", l.draft.name}, {"record", l.draft.recordText}, {"patterns", l.draft.patterns}, {"block", l.block},
             {"casual", summaryToJson(l.casual)}, {"skilled", summaryToJson(l.skilled)}, {"idle", summaryToJson(l.idle)},
-            {"problem", l.problem}};
+            {"problem", l.problem}, {"blockGzipBytes", l.blockGzipBytes}, {"command", l.command}};
 }
 
 LevelOutcome outcomeFromJson(const Json& j) {
@@ -438,6 +440,8 @@ LevelOutcome outcomeFromJson(const Json& j) {
     l.skilled = summaryFromJson(j.value("skilled", Json::object()));
     l.idle = summaryFromJson(j.value("idle", Json::object()));
     l.problem = j.value("problem", "");
+    l.blockGzipBytes = j.value("blockGzipBytes", size_t(0));
+    l.command = j.value("command", "");
     return l;
 }
 
@@ -616,9 +620,17 @@ bool writeGenerationReport(const GenerateOptions& o, const std::string& command,
     for (const LevelOutcome& l : outcomes) kept += l.kept;
     size_t openerBytes = 0;
     for (size_t s : openerGzip) openerBytes += s;
-    md << "# Generated levels\n\n"
-       << "Made with `" << command << "` in " << fixed(wallSeconds, 0) << " s of wall time: " << kept << " of "
-       << outcomes.size() << " levels kept.\n\n"
+    std::vector<std::string> commands;
+    for (const LevelOutcome& l : outcomes)
+        if (!l.command.empty() && std::find(commands.begin(), commands.end(), l.command) == commands.end())
+            commands.push_back(l.command);
+    md << "# Generated levels\n\n" << kept << " of " << outcomes.size() << " levels kept. The last run, `" << command
+       << "`, took " << fixed(wallSeconds, 0) << " s of wall time.";
+    if (commands.size() > 1) {
+        md << " The levels were made by these commands (each level's own is in results.json):";
+        for (const std::string& c : commands) md << " `" << c << "`;";
+    }
+    md << "\n\n"
        << "Each draft is played by the idle bot first (" << idleSeedsOf(o) << " seeds), then the casual bot (" << o.seeds
        << " seeds), then the skilled bot (" << skilledSeedsOf(o)
        << " seeds) once the casual rate is in its band. A draft is kept when "
@@ -644,7 +656,7 @@ bool writeGenerationReport(const GenerateOptions& o, const std::string& command,
            << " | " << l.trials.size() << " | " << fixed(d, 2) << " | "
            << (l.casual.finished ? fixed(l.casual.meanTime, 1) : "-") << " | "
            << (l.casual.runs ? fixed(l.casual.meanLowestHp, 0) : "-") << " | "
-           << (l.block.empty() ? "-" : fixed(gzipSize(l.block) / 1024.0, 1)) << " | " << patterns << " | "
+           << (l.blockGzipBytes ? fixed(l.blockGzipBytes / 1024.0, 1) : "-") << " | " << patterns << " | "
            << (l.kept ? (linked ? "kept" : "kept, not linked (an earlier level is missing)") : "refused: " + l.problem)
            << " |\n";
     }
@@ -662,7 +674,6 @@ bool writeGenerationReport(const GenerateOptions& o, const std::string& command,
         Json j = outcomeToJson(l);
         j.erase("record");
         j.erase("block");
-        j["blockGzipBytes"] = l.block.empty() ? 0 : gzipSize(l.block);
         if (l.kept && l.level <= lastLinked) j["route"] = ids.route(l.level);
         results["levels"].push_back(j);
     }
@@ -763,18 +774,34 @@ int generateCommand(const AuthorArgs& args) {
         }
     }
     if (!error.empty()) std::fprintf(stderr, "gatecrash-author generate: %s\n", error.c_str());
-    // Levels after a gap are kept on disk but cannot be linked; their blocks would be unused.
+    // Levels after a gap stay on disk unlinked: a later run that fills the gap links them.
     if (!link(content, handMade, lastLinked, error)) return commandError("generate", error);
-    for (int level = lastLinked + 2; level <= o.last; ++level) {
-        fs::remove(content / "RoadMaps" / ("Level" + std::to_string(level) + ".json"), ec);
-        fs::remove(content / "Blocks" / ("Level" + std::to_string(level) + ".json"), ec);
-    }
+    if (lastLinked < o.last)
+        std::fprintf(stderr, "gatecrash-author generate: levels %d..%d are not linked: level %d is missing\n",
+                     lastLinked + 1, o.last, lastLinked + 1);
 
     std::ostringstream command;
     command << "gatecrash-author generate --levels " << o.first << ".." << o.last << " --seed " << o.seed << " --seeds "
             << o.seeds << " --tries " << o.tries << " --band " << int(std::lround(o.band * 100)) << " --length " << o.length;
     if (o.difficultySet) command << " --difficulty " << o.difficulty;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (LevelOutcome& l : outcomes) {
+        l.command = command.str();
+        l.blockGzipBytes = l.block.empty() ? 0 : gzipSize(l.block);
+    }
+    // The report covers every generated level: this run's, and the others from the report before.
+    {
+        std::string text;
+        const Json before = readText(fs::path(o.reportDir) / "results.json", text) ? Json::parse(text, nullptr, false) : Json();
+        if (before.is_object() && before.contains("levels") && before["levels"].is_array())
+            for (const Json& j : before["levels"]) {
+                LevelOutcome l = outcomeFromJson(j);
+                if (l.level > kLastHandMadeLevel && (l.level < o.first || l.level > o.last) &&
+                    fs::exists(content / "RoadMaps" / ("Level" + std::to_string(l.level) + ".json")))
+                    outcomes.push_back(l);
+            }
+        std::sort(outcomes.begin(), outcomes.end(), [](const LevelOutcome& a, const LevelOutcome& b) { return a.level < b.level; });
+    }
     if (!writeGenerationReport(o, command.str(), wall, outcomes, openerGzip, ids, lastLinked, error))
         return commandError("generate", error);
     std::printf("report: %s/generation.md (%.1f s); levels %d..%d linked\n", o.reportDir.c_str(), wall,
