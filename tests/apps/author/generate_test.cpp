@@ -15,6 +15,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/level_generator.h"
 #include "apps/author/road_map_record.h"
+#include "apps/author/validate_catalogue.h"
 #include "game/levels/RoadMapData.h"
 #include "engine/host/resources.h"
 #include "support/test_host.h"
@@ -146,24 +147,38 @@ TEST(GenerateCommand, TheSameSeedWritesTheSameFilesWhateverTheJobs) {
     EXPECT_NE(readFile(fs::path(reportA) / "generation.md").find("| 32 | "), std::string::npos);
 }
 
-// A draft no bot can finish is refused: nothing of it is written or linked, and the report says
-// what it could not meet.
+// A draft that breaks a rule is refused: one no bot finishes, one only the casual bot's band
+// would let through but the skilled bot cannot finish, one the idle bot finishes without
+// steering. Nothing of it is written or linked, and the report says what it could not meet.
 TEST(GenerateCommand, ADraftTheBotsCannotFinishIsRefused) {
-    const std::string content = handMadeContent("generate-refused");
-    const std::string report = testing_support::makeTempDir("generate-report-refused");
-    const std::string before = readFile(fs::path(content) / "Data/LevelData.json");
-    std::string log;
-    EXPECT_EQ(run({"--levels", "31", "--seed", "7", "--seeds", "1", "--tries", "1", "--length", "1", "--difficulty", "3",
-                   "--out", content, "--report", report},
-                  &log),
-              1);
-    EXPECT_NE(log.find("level 31 refused"), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(fs::path(content) / "Blocks/Level31.json"));
-    EXPECT_FALSE(fs::exists(fs::path(content) / "RoadMaps/Level31.json"));
-    EXPECT_FALSE(fs::exists(fs::path(content) / "Blocks/LevelOpener1.json"));
-    EXPECT_EQ(readFile(fs::path(content) / "Data/LevelData.json").find("\"level\": 31"), std::string::npos);
-    const std::string md = readFile(fs::path(report) / "generation.md");
-    EXPECT_NE(md.find("refused: no draft in 1 tries met every rule; the last: too hard"), std::string::npos) << md;
+    struct Case {
+        const char* difficulty;
+        const char* band;
+        const char* verdict;
+    } cases[] = {
+        {"3", "10", "too hard"},
+        {"3", "100", "skilled bot failed"},
+        {"0", "100", "idle bot finished"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        const std::string content = handMadeContent("generate-refused");
+        const std::string report = testing_support::makeTempDir("generate-report-refused");
+        std::string log;
+        EXPECT_EQ(run({"--levels", "31", "--seed", "7", "--seeds", "1", "--tries", "1", "--length", "1", "--difficulty",
+                       c.difficulty, "--band", c.band, "--out", content, "--report", report},
+                      &log),
+                  1);
+        EXPECT_NE(log.find("level 31 refused"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(fs::path(content) / "Blocks/Level31.json"));
+        EXPECT_FALSE(fs::exists(fs::path(content) / "RoadMaps/Level31.json"));
+        EXPECT_FALSE(fs::exists(fs::path(content) / "Blocks/LevelOpener1.json"));
+        EXPECT_EQ(readFile(fs::path(content) / "Data/LevelData.json").find("\"level\": 31"), std::string::npos);
+        const std::string md = readFile(fs::path(report) / "generation.md");
+        EXPECT_NE(md.find(std::string("refused: no draft in 1 tries met every rule; the last: ") + c.verdict),
+                  std::string::npos)
+            << md;
+    }
 }
 
 TEST(GenerateCommand, BadOptionsAreUsageErrors) {
@@ -173,4 +188,37 @@ TEST(GenerateCommand, BadOptionsAreUsageErrors) {
                                                           {"--levels", "31", "--seed", "1", "--band", "101"},
                                                           {"--levels", "31", "--seed", "1", "--jobs", "0"}})
         EXPECT_EQ(run(args), 2) << args[1];
+}
+
+// When the hand-made block list grows, relinking moves the generated blocks' ids after it, and
+// every level's route still names the same blocks; the blocks themselves are not touched.
+TEST(GenerateCommand, RelinkingAfterTheHandMadeBlocksChangedKeepsEachRoutesBlocks) {
+    const std::string content = handMadeContent("generate-relink");
+    const std::string report = testing_support::makeTempDir("generate-report-relink");
+    std::string log;
+    ASSERT_EQ(run({"--levels", "31", "--seed", "7", "--seeds", "1", "--tries", "1", "--band", "100", "--length", "1",
+                   "--difficulty", "1", "--out", content, "--report", report},
+                  &log),
+              0)
+        << log;
+    auto routeNames = [&] {
+        // (Openers level 31 does not use, and the copied block, are reported unused: not this test's matter.)
+        const CatalogueCheck check = checkCatalogue(content);
+        std::vector<std::string> names;
+        for (int id : check.routes.at(kLastHandMadeLevel)) names.push_back(check.blocks.at(size_t(id - 1)));
+        return std::make_pair(names, check.routes.at(kLastHandMadeLevel));
+    };
+    const auto [before, idsBefore] = routeNames();
+    const std::string block = readFile(fs::path(content) / "Blocks/Level31.json");
+    // A new hand-made block after the last one, used by level 30.
+    const fs::path scene = fs::path(content) / "Scenes/2.GamePlayScene.json";
+    std::string text = readFile(scene);
+    text = std::regex_replace(text, std::regex("\"Blocks/LevelOpener1\""), "\"Blocks/RoadMap1\", \"Blocks/LevelOpener1\"");
+    testing_support::writeFile(scene.string(), text);
+    ASSERT_EQ(run({"--levels", "31", "--relink", "yes", "--out", content}, &log), 0) << log;
+    const auto [after, idsAfter] = routeNames();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(idsAfter[2], idsBefore[2] + 1);
+    EXPECT_EQ(readFile(fs::path(content) / "Blocks/Level31.json"), block);
+    EXPECT_EQ(readFile(fs::path(content) / "RoadMaps/Level31.json").rfind("{\"id\": " + std::to_string(idsAfter[2]) + ",", 0), 0u);
 }
