@@ -121,6 +121,13 @@ TEST(LevelGenerator, TheTargetFallsSlowlyWithABreatherEveryFewLevels) {
         else EXPECT_TRUE(step <= 0 && step > -0.01) << level << ": " << step;
     }
     EXPECT_GT(targetFinishRate(100), 0.2);
+    // Whatever marks them, a player meets a lift within every five levels.
+    for (int first = kLastHandMadeLevel + 2; first + 4 <= 100; ++first) {
+        bool lift = false;
+        for (int level = first; level < first + 5; ++level)
+            lift = lift || targetFinishRate(level) > targetFinishRate(level - 1) + 0.05;
+        EXPECT_TRUE(lift) << "levels " << first << " to " << first + 4;
+    }
 }
 
 // Two short levels from one seed, once in one process and once in two: the same bytes.
