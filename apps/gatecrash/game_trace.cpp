@@ -6,6 +6,7 @@
 #include "engine/media/ui.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/services/AdsManager.h"
+#include "game/ui/Garage.h"
 #include "game/vehicle/CarBehavior.h"
 
 namespace {
@@ -41,6 +42,8 @@ void addGameTraceFields(engine::Host& host, nlohmann::json& line) {
     line["level"] = gm->_CurrentLevel;
     line["showLevel"] = gm->_ShowLevel;
     line["allowContact"] = gm->_AllowContact;
+    if (const Garage* garage = Garage::_Instance.get())
+        line["coins"] = {{"total", garage->Coins()}, {"run", garage->RunCoins()}, {"paint", garage->Paint()}};
     if (CarBehavior* car = gm->MainCar()) {
         engine::Vec3 p = car->node().position();
         line["car"] = {{"level", car->_CurrentLevel}, {"x", rounded(p.x)},   {"y", rounded(p.y)},

@@ -158,7 +158,7 @@ const std::vector<std::pair<int, const char*>>& EnumNames<TextAlignment>::names(
 }
 
 const std::vector<std::pair<int, const char*>>& EnumNames<FillMethod>::names() {
-    static const std::vector<std::pair<int, const char*>> n = {{0, "None"}, {1, "Horizontal"}, {2, "Vertical"}};
+    static const std::vector<std::pair<int, const char*>> n = {{0, "None"}, {1, "Horizontal"}, {2, "Vertical"}, {3, "Radial"}};
     return n;
 }
 

@@ -148,14 +148,15 @@ private:
     bool bold_ = false;
 };
 
-enum class FillMethod { None, Horizontal, Vertical };
+enum class FillMethod { None, Horizontal, Vertical, Radial };
 template <>
 struct EnumNames<FillMethod> {
     static const std::vector<std::pair<int, const char*>>& names();
 };
 
 // A tinted sprite (or a plain rectangle without one) filling its UiRect. With a fill method,
-// only fillAmount of it shows, from the left (horizontal) or the bottom (vertical).
+// only fillAmount of it shows, from the left (horizontal), the bottom (vertical), or as a pie
+// clockwise from twelve o'clock (radial: a draining ring around a timer icon).
 class Image : public Component {
     ENGINE_COMPONENT(Image, Component)
 public:

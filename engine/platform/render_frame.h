@@ -94,6 +94,8 @@ struct UiItem {
   std::string sprite;
   // Visible part from the left edge (0..1), for bars; Rect and Image only.
   float fill = 1.0f;
+  // The visible part is a pie clockwise from twelve o'clock instead (timer rings).
+  bool radial = false;
   // Text: drawn on one line per '\n', vertically centred in the rectangle.
   std::string text;
   float fontPixels = 32.0f;

@@ -259,6 +259,7 @@ void SceneView::build(int width, int height, FrameDescription& f) {
         i.colour = toVec(u.colour);
         i.sprite = u.sprite;
         i.fill = u.fillMethod == FillMethod::None ? 1.f : u.fillAmount;
+        i.radial = u.fillMethod == FillMethod::Radial;
         i.text = u.text;
         i.fontPixels = u.fontPixels;
         i.align = u.alignment == TextAlignment::Left ? TextAlign::Left

@@ -52,8 +52,14 @@ class UiBatcher {
   const std::vector<UiBatch>& batches() const { return batches_; }
 
  private:
+  // Starts a new batch when `texture` differs from the one bound (solid shapes never sample).
+  void useTexture(std::uint32_t texture);
   void addQuad(glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, const glm::vec4& colour,
                UiMode mode, std::uint32_t texture);
+  // The part `fill` of the rectangle as a pie clockwise from twelve o'clock, its edge on the
+  // rectangle's border, textured as the whole rectangle would be.
+  void addPie(glm::vec2 min, glm::vec2 max, float fill, const glm::vec4& colour, UiMode mode,
+              std::uint32_t texture);
   void addText(std::string_view text, float pixels, bool bold, glm::vec2 boxMin, glm::vec2 boxMax,
                TextAlign align, const glm::vec4& colour, const FontAtlas& font);
 

@@ -9,6 +9,7 @@ namespace {
 const char* const kMusicKey = "Settings.Music";
 const char* const kEffectsKey = "Settings.Effects";
 const char* const kVibrationKey = "Settings.Vibration";
+const char* const kScreenShakeKey = "Settings.ScreenShake";
 }  // namespace
 
 GameSettings GameSettings::Load(engine::Store& store) {
@@ -16,6 +17,7 @@ GameSettings GameSettings::Load(engine::Store& store) {
     s.music = store.getInt(kMusicKey, 1) != 0;
     s.effects = store.getInt(kEffectsKey, 1) != 0;
     s.vibration = store.getInt(kVibrationKey, 1) != 0;
+    s.screenShake = store.getInt(kScreenShakeKey, 1) != 0;
     return s;
 }
 
@@ -23,6 +25,7 @@ void GameSettings::Save(engine::Store& store) const {
     store.setInt(kMusicKey, music ? 1 : 0);
     store.setInt(kEffectsKey, effects ? 1 : 0);
     store.setInt(kVibrationKey, vibration ? 1 : 0);
+    store.setInt(kScreenShakeKey, screenShake ? 1 : 0);
 }
 
 void GameSettings::ApplyAudio(engine::Host& host) const {

@@ -1,5 +1,5 @@
 #pragma once
-// The player's settings: music, sound effects and vibration, each on or off. Kept in the
+// The player's settings: music, sound effects, vibration and screen shake, each on or off. Kept in the
 // persistent store (1 on, 0 off; on when nothing is stored), so they hold on the next start.
 namespace engine {
 class Host;
@@ -10,9 +10,11 @@ struct GameSettings {
     bool music = true;
     bool effects = true;
     bool vibration = true;
+    // The camera's short shake on hits.
+    bool screenShake = true;
 
     static GameSettings Load(engine::Store& store);
-    // Writes the three keys; a failed write is logged by the store and the values stay in use.
+    // Writes the four keys; a failed write is logged by the store and the values stay in use.
     void Save(engine::Store& store) const;
     // Switches the host's music and effects buses.
     void ApplyAudio(engine::Host& host) const;

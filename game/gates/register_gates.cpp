@@ -4,6 +4,7 @@
 #include "game/gates/FinalGateController.h"
 #include "game/gates/GateController.h"
 #include "game/gates/GateGroup.h"
+#include "game/gates/GateSign.h"
 #include "game/gates/ItemController.h"
 #include "game/gates/UIWorldObjInfo.h"
 
@@ -14,4 +15,5 @@ void registerGatesComponents() {
     engine::registerComponent<FinalGateController>();
     engine::registerComponent<BlockBreak>();
     engine::registerComponent<GateGroup>();
+    engine::registerComponent<GateSign>();
 }

@@ -15,6 +15,7 @@
 #include "game/gates/UIWorldObjInfo.h"
 #include "game/levels/RouteController.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Garage.h"
 #include "game/ui/UIFillBar.h"
 #include "game/ui/UIWarning.h"
 #include "game/vehicle/CameraManager.h"
@@ -426,6 +427,8 @@ void GamePlayManager::CallDrone(Callback deactivateCallBack, float ActivateTime)
 }
 
 void GamePlayManager::CreateCoin(engine::Vec3 position) {
+    // Every throw pays, also while the effects are capped.
+    if (Garage* garage = Garage::_Instance.get()) garage->AddCoin(position);
     if (_CoinFxCount > 10) return;
     engine::SceneObject* proto = _CoinFx.get();
     if (!proto) return;
@@ -452,6 +455,8 @@ void GamePlayManager::RandomBackGround() {
 void GamePlayManager::DoAllowContact() { _AllowContact = true; }
 
 void GamePlayManager::ClearLevel() {
+    // The coins of the level left (won, lost or restarted) are kept; the next one counts anew.
+    if (Garage* garage = Garage::_Instance.get()) garage->BeginRun();
     if (CarBehavior* car = _MainCar.get()) host().destroy(&car->object());
     engine::Node& root = node();
     for (int i = 0; i < root.childCount(); ++i) host().destroy(&root.child(i)->object());

@@ -8,6 +8,7 @@
 #include "game/levels/GamePlayManager.h"
 #include "game/services/AdsManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/Garage.h"
 #include "game/ui/UIFullScreenEffect.h"
 #include "game/vehicle/CarBehavior.h"
 
@@ -67,11 +68,13 @@ void GamePlayUIManager::showCarIcon(engine::Image* icon) const {
 }
 
 void GamePlayUIManager::ShowWinPopup() {
+    if (Garage* garage = Garage::_Instance.get()) garage->EndRun(true);
     showCarIcon(_ImgWinCarIcon.get());
     if (UIFullScreenEffect* screen = _WinScreen.get()) screen->DoShow();
 }
 
 void GamePlayUIManager::ShowLosePopup() {
+    if (Garage* garage = Garage::_Instance.get()) garage->EndRun(false);
     showCarIcon(_ImgLoseCarIcon.get());
     if (UIFullScreenEffect* screen = _LoseScreen.get()) screen->DoShow();
 }

@@ -31,6 +31,7 @@ void PauseMenu::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_TxtMusic);
     SERIALIZED(_TxtSound);
     SERIALIZED(_TxtVibration);
+    SERIALIZED(_TxtScreenShake);
     SERIALIZED(_Notice);
     SERIALIZED(_TxtNotice);
     SERIALIZED(_NoticeTime);
@@ -39,6 +40,7 @@ void PauseMenu::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(Action_ToggleMusic);
     OPERATION(Action_ToggleSound);
     OPERATION(Action_ToggleVibration);
+    OPERATION(Action_ToggleScreenShake);
     OPERATION(Action_Restart);
     OPERATION(ToggleMute);
 }
@@ -73,6 +75,7 @@ void PauseMenu::Refresh() {
     if (_TxtMusic) _TxtMusic->setText(onOff("MUSIC", settings_.music));
     if (_TxtSound) _TxtSound->setText(onOff("SOUND", settings_.effects));
     if (_TxtVibration) _TxtVibration->setText(onOff("VIBRATION", settings_.vibration));
+    if (_TxtScreenShake) _TxtScreenShake->setText(onOff("SCREEN SHAKE", settings_.screenShake));
 }
 
 void PauseMenu::Store() {
@@ -123,6 +126,11 @@ void PauseMenu::Action_ToggleSound() {
 
 void PauseMenu::Action_ToggleVibration() {
     settings_.vibration = !settings_.vibration;
+    Store();
+}
+
+void PauseMenu::Action_ToggleScreenShake() {
+    settings_.screenShake = !settings_.screenShake;
     Store();
 }
 

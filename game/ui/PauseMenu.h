@@ -1,7 +1,7 @@
 #pragma once
 // The pause menu of the play scene: a pause button on the HUD opens it, and so do Escape, the
 // back button and the window losing focus. While it is open game time stands still and the
-// sound holds. It switches music, sound effects and vibration (kept in the persistent store)
+// sound holds. It switches music, sound effects, vibration and screen shake (kept in the persistent store)
 // and restarts the level. M mutes or unmutes all sound and says so in a short notice.
 #include "engine/core/fields.h"
 #include "game/foundation/GameSettings.h"
@@ -18,8 +18,8 @@ public:
     engine::Ref<engine::Group> _Panel;
     // The pause button's group, hidden while the menu is open.
     engine::Ref<engine::Group> _PauseButton;
-    // Texts of the three switches ("MUSIC: ON").
-    engine::Ref<engine::TextLabel> _TxtMusic, _TxtSound, _TxtVibration;
+    // Texts of the four switches ("MUSIC: ON").
+    engine::Ref<engine::TextLabel> _TxtMusic, _TxtSound, _TxtVibration, _TxtScreenShake;
     // A short notice ("SOUND OFF") and its group.
     engine::Ref<engine::Group> _Notice;
     engine::Ref<engine::TextLabel> _TxtNotice;
@@ -37,6 +37,7 @@ public:
     void Action_ToggleMusic();
     void Action_ToggleSound();
     void Action_ToggleVibration();
+    void Action_ToggleScreenShake();
     void Action_Restart();
     // Music and effects both off, or both back on when either was off; shows a notice.
     void ToggleMute();

@@ -1,6 +1,10 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/ui/CoinCounter.h"
+#include "game/ui/EquipmentHud.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/Garage.h"
+#include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
 #include "game/ui/UIFillBar.h"
@@ -16,4 +20,8 @@ void registerUiComponents() {
     engine::registerComponent<StartHint>();
     engine::registerComponent<LevelProgress>();
     engine::registerComponent<LevelUpBanner>();
+    engine::registerComponent<HitFeedback>();
+    engine::registerComponent<EquipmentHud>();
+    engine::registerComponent<Garage>();
+    engine::registerComponent<CoinCounter>();
 }

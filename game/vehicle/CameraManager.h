@@ -31,10 +31,30 @@ public:
     // the loading overlay: no flight back along the road).
     void SnapToAnchors();
 
-    // Every fixed step: 5 x dt of the way to the follow point, half way round to face the look point.
+    // A short shake drawn on top of the follow motion: `strength` world units at first, dying
+    // out over `seconds`. A stronger shake replaces a weaker one still running. Nothing happens
+    // when the player switched screen shake off. The shake never feeds back into the glide, and
+    // it draws no random numbers, so it changes nothing the game rolls next.
+    void Shake(float strength, float seconds);
+    // The offset the shake adds to the camera's position now (zero when still).
+    engine::Vec3 ShakeOffset() const { return shakeOffset_; }
+
+    // Every fixed step: 5 x dt of the way to the follow point, half way round to face the look
+    // point; then the shake's offset on top.
     void fixedUpdate() override;
 
 protected:
     void onCreate() override;
     void start() override;
+
+private:
+    // The shake's amplitude now for a shake `age` seconds old.
+    float shakeAmplitude(float age) const;
+
+    // Where the glide put the camera (the position without the shake).
+    engine::Vec3 glidePosition_{0.f};
+    engine::Vec3 shakeOffset_{0.f};
+    float shakeStrength_ = 0.f;
+    float shakeSeconds_ = 0.f;
+    float shakeAge_ = 0.f;
 };

@@ -15,6 +15,7 @@
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/HitFeedback.h"
 #include "game/ui/UIWarning.h"
 #include "game/vehicle/CameraManager.h"
 #include "game/vehicle/ControllerManager.h"
@@ -274,11 +275,14 @@ void CarBehavior::onTriggerExit(const engine::TriggerEvent& e) {
 void CarBehavior::GateEnter(ObjectType type, float value) {
     if (type == ObjectType::HugeFuel || type == ObjectType::Block) {
         const float damage = value == 0.f ? Constant::_DefaultObstacle : std::fabs(value);
+        const float before = _Hp;
         _Hp = std::max(0.f, _Hp - damage);
         if (GateController* gate = _CurrentGate.get()) gate->HideItem();
-        // An exploding tank shakes harder than a block.
-        if (type == ObjectType::HugeFuel) Vibrate(host(), 0.9f, 120);
+        // An exploding tank shakes harder than a block. The number starts over the bonnet.
+        const bool tank = type == ObjectType::HugeFuel;
+        if (tank) Vibrate(host(), 0.9f, 120);
         else Vibrate(host(), 0.6f, 70);
+        ShowHit(before - _Hp, tank ? 0.9f : 0.45f, tank ? 0.45f : 0.3f, engine::Vec3(0.f, 10.5f, 3.f), false);
     }
     Report();
     CheckDefeat();
@@ -493,10 +497,18 @@ engine::Node* CarBehavior::GetCollider(engine::SceneObject* collider, ZombieCont
 void CarBehavior::ReduceHp(ZombieController* zombie, bool reduceDmg, float dmgDecrease) {
     float dmg = zombie ? zombie->_Dmg : 0.f;
     if (reduceDmg) dmg = dmgDecrease == 0.f ? dmg * 0.5f : dmg - dmg * dmgDecrease;
+    const float before = _Hp;
     _Hp = std::max(_Hp - dmg, 0.f);
     if (dmg > 0.f) Vibrate(host(), 0.35f, 40);
+    ShowHit(before - _Hp, 0.18f, 0.2f, engine::Vec3(0.f, 10.5f, 2.f), true);
     Report();
     CheckDefeat();
+}
+
+void CarBehavior::ShowHit(float lost, float shake, float shakeSeconds, engine::Vec3 offset, bool crowd) {
+    if (!(lost > 0.f)) return;
+    if (CameraManager* camera = CameraManager::_Instance.get()) camera->Shake(shake, shakeSeconds);
+    if (HitFeedback* feedback = HitFeedback::_Instance.get()) feedback->OnHit(lost, &node(), offset, crowd);
 }
 
 void CarBehavior::CheckDefeat() {

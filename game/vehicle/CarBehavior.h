@@ -163,5 +163,8 @@ protected:
 private:
     void Report();
     void ReportHpPosition();
+    // Hit points fell by `lost`: the camera shakes (`shake` units over `shakeSeconds`), the
+    // screen's edges flash and a damage number rises from `offset` over the car.
+    void ShowHit(float lost, float shake, float shakeSeconds, engine::Vec3 offset, bool crowd);
     void CheckDefeat();
 };

@@ -1,5 +1,6 @@
 #include "engine/core/type_info.h"
 #include "game/foundation/game_components.h"
+#include "game/zombies/CrowdDanger.h"
 #include "game/zombies/HelperEditZombieZone.h"
 #include "game/zombies/ZombieAnimationController.h"
 #include "game/zombies/ZombieAnimationController2.h"
@@ -16,4 +17,5 @@ void registerZombiesComponents() {
     engine::registerComponent<ZombieZoneController>();
     engine::registerComponent<ZombieZoneInitController>();
     engine::registerComponent<HelperEditZombieZone>();
+    engine::registerComponent<CrowdDanger>();
 }

@@ -170,3 +170,66 @@ TEST(IdleBotTest, TouchesTheMiddleOnceAndNeverSteers) {
 }
 
 }  // namespace
+// The worth of a gate right at the edges of the rules: fuel tops up to the maximum the bonus
+// raises, gear that just fills the bar brings the new car's bonus, and a block or tank of exactly
+// the car's hit points ends the run.
+TEST(BotPolicyTest, GateWorthAtTheEdgesOfItsRules) {
+    struct Case {
+        const char* what;
+        float hp, bonus, exp;
+        Gate gate;
+        float worth;
+    } cases[] = {
+        // 100 of 150: the can's 40 and the bonus 25 would give 165, so 50 are restored.
+        {"fuel with bonus hit points", 100, 25, 0, {0, 40, ObjectType::Fuel, 0}, 50.f * (1.f + 2.f / 3.f)},
+        {"fuel near the raised maximum", 140, 25, 0, {0, 40, ObjectType::Fuel, 0}, 10.f * (1.f + 2.f / 15.f)},
+        {"gear that exactly fills the bar", 125, 0, 80, {0, 40, ObjectType::Gear, 0}, 10.f + 25.f},
+        {"gear one short of the bar", 125, 0, 79, {0, 40, ObjectType::Gear, 0}, 10.f},
+        {"a block of exactly the hit points", 30, 0, 0, {0, 40, ObjectType::Block, 30}, -10000.f},
+        {"a tank of exactly the hit points", 40, 0, 0, {0, 40, ObjectType::HugeFuel, -40}, -10000.f},
+        {"a block one short of the hit points", 31, 0, 0, {0, 40, ObjectType::Block, 30}, -30.f * (1.f + 94.f / 125.f)},
+    };
+    for (const Case& c : cases) {
+        BotView v = carAt(0.f, c.hp);
+        v.car.bonus = c.bonus;
+        v.car.maxHp = 125.f + c.bonus;
+        v.car.exp = c.exp;
+        EXPECT_NEAR(gateWorth(v, c.gate), c.worth, 0.01f) << c.what;
+    }
+}
+
+// A gear inside a crowd: bare, the crowd costs more than the gear is worth; each protection makes
+// the crossing cheap enough (armour halves a bite, side saws take 30 %, the front saw nearly all).
+TEST(BotPolicyTest, EachProtectionDecidesWhetherACrowdIsWorthCrossing) {
+    struct Case {
+        const char* what;
+        bool headAmour, saw, frontSaw;
+        bool crosses;
+    } cases[] = {
+        {"no protection", false, false, false, false},
+        {"head armour", true, false, false, true},
+        {"side saws", false, true, false, true},
+        {"front saw", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        BotView v = carAt(4.f);
+        v.car.headAmour = c.headAmour;
+        v.car.saw = c.saw;
+        v.car.frontSaw = c.frontSaw;
+        v.crowds = {crowdAt(-9.f, -3.f, 50.f, 25)};
+        v.gates = {{-6.f, 50.f, ObjectType::Gear, 25.f}};
+        EXPECT_EQ(touches(chooseSteeringTarget(v), -6.f), c.crosses) << c.what;
+    }
+}
+
+TEST(BotPolicyTest, TiesMoveLeastAndNoReachableLaneKeepsTheEdge) {
+    // Two equal gears; the car already touches the left one surely: it stays where it is.
+    BotView v = carAt(-2.f);
+    v.gates = {{-6.f, 40.f, ObjectType::Gear, 0.f}, {6.f, 40.f, ObjectType::Gear, 0.f}};
+    EXPECT_FLOAT_EQ(chooseSteeringTarget(v), -2.f);
+    // Slid past the road's edge with a row right at the car: no lane is reachable in time, so
+    // it holds the nearest edge rather than turning back to the middle.
+    BotView edge = carAt(10.8f);
+    edge.gates = {{6.f, 4.15f, ObjectType::Block, 30.f}};
+    EXPECT_FLOAT_EQ(chooseSteeringTarget(edge), 10.f);
+}

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/options.h"
 #include "apps/gatecrash/replay.h"
+#include "engine/log/log.h"
+#include "engine/media/input.h"
+#include "game/ui/PauseMenu.h"
 #include "support/test_host.h"
 
 namespace {
@@ -83,6 +87,67 @@ TEST(RecordingTest, RoundTripsEveryBitOfTheFramesAndTheStartingStore) {
     EXPECT_EQ(back.frames[1].screenWidth, 1081);
     EXPECT_EQ(back.frames[1].screenHeight, 1920);
     EXPECT_EQ(back.frames[1].keys, 5) << "a pause and a mute are replayed";
+}
+
+// Each platform key is recorded as its own bit and replayed as itself: a focus loss opens the
+// pause menu on replay, a mute does not, a back press does.
+TEST(RecordingTest, EachRecordedKeyIsReplayedAsItself) {
+    engine::log::setQuiet(true);
+    const std::string dir = testing_support::makeTempDir("keys");
+    auto options = [&](const std::string& name) {
+        AppOptions o;
+        o.headless = true;
+        o.seed = 5;
+        o.dataDir = dir + "/" + name;
+        o.startScene = "2.GamePlayScene";
+        return o;
+    };
+    {
+        AppOptions o = options("record");
+        o.recordFile = dir + "/keys.rec";
+        GameApp app(o);
+        std::string error;
+        ASSERT_TRUE(app.init(error)) << error;
+        const int keysOfFrame[] = {0, 2, 0, 4, 0, 1};
+        for (int keys : keysOfFrame) {
+            engine::SystemKeys& k = engine::systemKeys();
+            k.backPressed = keys & 1;
+            k.focusLost = keys & 2;
+            k.mutePressed = keys & 4;
+            app.runOneFrame(0.02f, nullptr);
+        }
+        ASSERT_TRUE(app.finish());
+    }
+    Recording r;
+    std::string error;
+    ASSERT_TRUE(loadRecording(dir + "/keys.rec", r, error)) << error;
+    ASSERT_GE(r.frames.size(), 6u);
+    std::vector<int> recorded;
+    for (size_t i = r.frames.size() - 6; i < r.frames.size(); ++i) recorded.push_back(r.frames[i].keys);
+    EXPECT_EQ(recorded, (std::vector<int>{0, 2, 0, 4, 0, 1}));
+
+    struct Case {
+        int keys;
+        bool opens;
+    };
+    for (const Case& c : {Case{2, true}, Case{4, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.keys);
+        Recording one;
+        one.seed = 5;
+        one.startScene = "2.GamePlayScene";
+        one.frames.assign(4, RecordedFrame{0.02f});
+        one.frames[2].keys = c.keys;
+        const std::string file = dir + "/one-" + std::to_string(c.keys) + ".rec";
+        ASSERT_TRUE(saveRecording(file, one, error)) << error;
+        AppOptions o = options("replay-" + std::to_string(c.keys));
+        o.replayFile = file;
+        GameApp app(o);
+        ASSERT_TRUE(app.init(error)) << error;
+        for (int i = 0; i < 3; ++i) app.runOneFrame(0.02f, nullptr);
+        PauseMenu* menu = app.host().findFirst<PauseMenu>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->IsOpen(), c.opens);
+    }
 }
 
 TEST(RecordingTest, VersionOneFilesReadAsBeforeWithoutY) {

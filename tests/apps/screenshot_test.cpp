@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <tuple>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -15,12 +17,17 @@
 #include "apps/gatecrash/windowed.h"
 #include "engine/log/log.h"
 #include "engine/media/input.h"
+#include "engine/media/ui.h"
 #include "engine/platform/renderer.h"
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
 #include "engine/services/sandbox_ads.h"
+#include "game/gates/GateSign.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/ui/EquipmentHud.h"
 #include "game/ui/GamePlayUIManager.h"
+#include "game/ui/Garage.h"
+#include "game/vehicle/CameraManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/test_host.h"
 
@@ -85,12 +92,14 @@ std::string shotsDir() {
     return dir;
 }
 
-// Renders the frame at `at` in a window of w x h, with `script` run before every frame.
+// Renders the frame at `at` in a window of w x h, with `script` run before every frame, in the
+// level `level` of the catalogue.
 bool shootScripted(const std::string& file, double at, int w, int h, bool autoplay,
-                   std::function<void(engine::Host&)> script) {
+                   std::function<void(engine::Host&)> script, int level = 1) {
     engine::log::setQuiet(true);
     AppOptions o;
     o.dataDir = testing_support::makeTempDir("shot-data");
+    if (level > 1) std::ofstream(o.dataDir + "/store.json") << "{\"ShowLevel\": " << level << "}\n";
     o.seed = 3;
     o.autoplay = autoplay;
     o.screenshotFile = file;
@@ -256,5 +265,128 @@ TEST(ScreenshotTest, PauseMenuStartHintLandscapeAndEquippedCars) {
     EXPECT_EQ(wide.w, 700);
     EXPECT_EQ(wide.h, 420);
     EXPECT_GT(wide.colourCount(), 40u);
+    std::printf("screenshots: %s\n", dir.c_str());
+}
+
+// A tank hit at phone size: the explosion in front of the car, the red edge flash, the damage
+// number over the car, and the camera shaken off its glide at that moment.
+TEST(ScreenshotTest, ATankHitAtPhoneSize) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    const std::string file = shotsDir() + "/hit.png";
+    bool hit = false;
+    float shakeAtShot = 0.f;
+    if (!shootScripted(file, 9.12, 360, 640, true, [&](engine::Host& h) {
+            GamePlayManager* gm = GamePlayManager::_Instance.get();
+            CarBehavior* car = gm ? gm->MainCar() : nullptr;
+            if (hit) {
+                if (CameraManager::_Instance) shakeAtShot = glm::length(CameraManager::_Instance->ShakeOffset());
+                return;
+            }
+            if (!car || h.time().time() < 9.0) return;
+            hit = true;
+            if (engine::SceneObject* fx = gm->GetExplosion().get())
+                h.clone(*fx, car->node().position() + engine::Vec3(0.f, -2.5f, 9.f), engine::kIdentityRotation);
+            car->GateEnter(ObjectType::HugeFuel, -50.f);
+        }))
+        GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(hit);
+    EXPECT_GT(shakeAtShot, 0.f) << "the camera was shaken when the picture was taken";
+    Picture p;
+    ASSERT_TRUE(p.load(file));
+    // The flash reddens the screen's edges.
+    int red = 0, total = 0;
+    for (int y = p.h / 4; y < p.h * 3 / 4; ++y)
+        for (int x = 0; x < 6; ++x, ++total) {
+            const unsigned char* px = &p.rgba[(size_t(y) * size_t(p.w) + size_t(x)) * 4];
+            if (px[0] > px[1] + 60 && px[0] > px[2] + 60) ++red;
+        }
+    EXPECT_GT(red, total / 3) << "the left edge flashes red";
+}
+
+// Each piece of equipment alone on the first car at phone size, with its ring in the HUD's
+// column; the ring has drained by the 3 s that passed since the gate.
+TEST(ScreenshotTest, EachEquipmentOnTheCarWithItsRingAtPhoneSize) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    const std::string dir = shotsDir();
+    const std::pair<ObjectType, const char*> pieces[] = {{ObjectType::HeadAmour, "armour"},
+                                                         {ObjectType::FrontSaw, "front-saw"},
+                                                         {ObjectType::Saw, "side-saws"},
+                                                         {ObjectType::GrenateLauncher, "launcher"},
+                                                         {ObjectType::CombatDrone, "drone"}};
+    for (const auto& [type, name] : pieces) {
+        SCOPED_TRACE(name);
+        bool equipped = false;
+        float ring = -1.f;
+        const std::string file = dir + "/equip-" + name + ".png";
+        const bool ok = shootScripted(file, 12.0, 360, 640, true, [&](engine::Host& h) {
+            GamePlayManager* gm = GamePlayManager::_Instance.get();
+            if (!gm || !gm->MainCar() || h.time().time() < 9.0) return;
+            if (equipped) {
+                if (auto* hud = h.findFirst<EquipmentHud>()) {
+                    float most = 0.f;
+                    for (float r : hud->Rings()) most = std::max(most, r);
+                    ring = most;
+                }
+                return;
+            }
+            equipped = true;
+            gm->MainCar()->GateComplete(type, 10.f);
+        });
+        if (!ok) GTEST_SKIP() << "no GL ES 3 window here";
+        ASSERT_TRUE(equipped);
+        EXPECT_NEAR(ring, 0.7f, 0.05f) << "one ring, drained by 3 of its 10 s";
+    }
+}
+
+// The gates' signs and a crowd's skull on the third level's road, at phone size and in a
+// 1280 x 720 window.
+TEST(ScreenshotTest, GateSignsAndACrowdMarkerOnTheRoadAhead) {
+    const std::string dir = shotsDir();
+    for (const auto& [name, w, h] : {std::tuple{"signs.png", 360, 640}, std::tuple{"signs-landscape.png", 1280, 720}}) {
+        bool sawSign = false;
+        const bool ok = shootScripted(dir + "/" + name, 17.0, w, h, true, [&](engine::Host& host) {
+            for (GateSign* sign : host.findAll<GateSign>())
+                if (sign->_Group && sign->_Group->alpha() > 0.f) sawSign = true;
+        }, 3);
+        if (!ok) GTEST_SKIP() << "no GL ES 3 window here";
+        EXPECT_TRUE(sawSign) << name;
+    }
+}
+
+// The coin counter over a run in a bought paint job, the garage, and the win screen with the
+// run's coins. The purse is written into the store before the play scene reads it.
+TEST(ScreenshotTest, CoinCounterGarageAndWinScreenWithCoins) {
+    const std::string dir = shotsDir();
+    auto seeded = [](std::function<void(engine::Host&)> then, int level = 1) {
+        return [then, level, seeded = false](engine::Host& h) mutable {
+            if (!seeded) {
+                h.store().setInt("ShowLevel", level);
+                h.store().setInt("Coins", 187);
+                h.store().setInt("PaintsOwned", 0b10011);
+                h.store().setInt("Paint", 4);
+                seeded = true;
+            }
+            if (then) then(h);
+        };
+    };
+    // Level 2's first crowd: a coin on its way to the counter.
+    if (!shootScripted(dir + "/coins.png", 15.8, 540, 960, true, seeded({}, 2)))
+        GTEST_SKIP() << "no GL ES 3 window here";
+    ASSERT_TRUE(shootScripted(dir + "/garage.png", 9.0, 540, 960, false, seeded([opened = false](engine::Host& h) mutable {
+        if (opened || h.time().time() < 8.5 || !Garage::_Instance) return;
+        opened = true;
+        Garage::_Instance->Action_Open();
+    })));
+    // Won just after that crowd: its coins and the bonus.
+    ASSERT_TRUE(shootScripted(dir + "/win-coins.png", 17.8, 540, 960, true, seeded([won = false](engine::Host& h) mutable {
+        if (won || h.time().time() < 17.5 || !GamePlayUIManager::_Instance) return;
+        won = true;
+        GamePlayUIManager::_Instance->ShowWinPopup();
+        if (GamePlayManager::_Instance && GamePlayManager::_Instance->MainCar()) GamePlayManager::_Instance->MainCar()->DoWin();
+    }, 2)));
+
+    Picture garage;
+    ASSERT_TRUE(garage.load(dir + "/garage.png"));
+    EXPECT_GT(garage.textShare(0.1, 0.3, 0.9, 0.7), 0.01) << "the garage's tiles and their texts";
     std::printf("screenshots: %s\n", dir.c_str());
 }

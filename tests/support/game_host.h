@@ -22,6 +22,16 @@ inline void registerEverythingOnce() {
     (void)done;
 }
 
+// The object at "Root/Child/...", the first name a root object of the active scene; null when
+// any step is missing.
+inline engine::SceneObject* objectAt(engine::Host& host, const std::string& path) {
+    const size_t slash = path.find('/');
+    engine::SceneObject* root = host.find(path.substr(0, slash));
+    if (!root || slash == std::string::npos) return root;
+    engine::Node* n = root->node().find(path.substr(slash + 1));
+    return n ? &n->object() : nullptr;
+}
+
 struct GameHost {
     // projectContent: use the project's content folder instead of an empty private one.
     explicit GameHost(bool projectContent = false) : test((registerEverythingOnce(), projectContent)), host(test.host) {

@@ -51,10 +51,10 @@ function darkAndWhite(png, [x0, y0, x1, y1]) {
 
 const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 1]);
 
-// The pause menu's resume button; the menu's switches sit in a column about the middle of the
-// screen, vibration as far below it as resume is above.
+// The pause menu's resume button; the menu's rows sit in a column about the middle of the
+// screen, with the vibration switch on the middle row.
 const RESUME = [47, 164, 90];
-const vibrationButton = (resume) => ({x: resume.x, y: PHONE.height - resume.y});
+const vibrationButton = (resume) => ({x: resume.x, y: PHONE.height / 2});
 
 // Shows or hides the page as switching tabs or locking the phone does.
 const setHidden = (page, hidden) => page.evaluate((h) => {

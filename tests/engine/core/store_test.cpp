@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
@@ -28,6 +30,30 @@ TEST(StoreTest, AnInterruptedWriteKeepsThePreviousValue) {
     // A crash mid-write leaves only the temporary file half written.
     writeFile(dir + "/store.json.tmp", "{\"ShowLevel\": 5");
     EXPECT_EQ(Store(dir).getInt("ShowLevel", 1), 4);
+}
+
+// A write that the system stops part way (here a file-size limit, as a full disk would) fails
+// and leaves the saved file exactly as it was, with no temporary file beside it.
+TEST(StoreTest, AWriteThatFailsPartWayLeavesTheSavedFileAsItWas) {
+    std::string dir = makeTempDir("store");
+    Store s(dir);
+    ASSERT_TRUE(s.setInt("ShowLevel", 4));
+    const auto saved = std::filesystem::file_size(dir + "/store.json");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = saved + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    LogCapture log;
+    const bool wrote = s.setInt("AKeyLongEnoughToPassTheLimitOfTheFileSize", 123456);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(log.errors().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/store.json.tmp"));
+    Store again(dir);
+    EXPECT_EQ(again.getInt("ShowLevel", 1), 4);
+    EXPECT_EQ(again.getInt("AKeyLongEnoughToPassTheLimitOfTheFileSize", -1), -1);
 }
 
 TEST(StoreTest, ACorruptFileReadsAsEmptyIsKeptAsideAndLogged) {

@@ -90,6 +90,40 @@ TEST_F(UiBatcherTest, FillCutsBarsFromTheLeft) {
   }
 }
 
+// A radial fill is a pie clockwise from twelve o'clock whose rim runs on the rectangle's border:
+// a quarter covers the top-right quarter only, a full one the whole rectangle, none nothing.
+TEST_F(UiBatcherTest, ARadialFillIsAPieClockwiseFromTwelve) {
+  auto area = [&](float fill) {
+    UiItem ring = image("Icons/Ring.png", {100, 100}, {200, 200});
+    ring.radial = true;
+    ring.fill = fill;
+    frame_.ui = {ring};
+    build();
+    const auto& v = batcher_.vertices();
+    const auto& idx = batcher_.indices();
+    float sum = 0.0f;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+      const glm::vec2 a = v[idx[i]].position, b = v[idx[i + 1]].position, c = v[idx[i + 2]].position;
+      sum += 0.5f * std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+      for (glm::vec2 p : {a, b, c}) {
+        EXPECT_GE(p.x, 100.0f - 1e-3f);
+        EXPECT_LE(p.y, 200.0f + 1e-3f);
+        if (fill <= 0.25f) EXPECT_GE(p.x, 150.0f - 1e-3f) << "only right of twelve o'clock";
+        if (fill <= 0.25f) EXPECT_LE(p.y, 150.0f + 1e-3f) << "only above three o'clock";
+      }
+    }
+    return sum;
+  };
+  EXPECT_NEAR(area(1.0f), 100.0f * 100.0f, 1.0f);
+  EXPECT_NEAR(area(0.25f), 50.0f * 50.0f, 1.0f);
+  EXPECT_NEAR(area(0.5f), 50.0f * 100.0f, 1.0f);
+  EXPECT_EQ(area(0.0f), 0.0f);
+  // The rim's texture coordinates follow the rectangle: the top-centre samples u 0.5, v 1.
+  area(0.25f);
+  EXPECT_NEAR(batcher_.vertices()[1].uv.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(batcher_.vertices()[1].uv.y, 1.0f, 1e-4f);
+}
+
 TEST_F(UiBatcherTest, ImagesFillTheirUvsAndFallBackToPlainColour) {
   UiItem bar = image("UI/bar.png", {0, 0}, {200, 20});
   bar.fill = 0.25f;

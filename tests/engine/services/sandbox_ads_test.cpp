@@ -40,6 +40,25 @@ TEST_F(ServicesTest, InitialisationAndLoadsAnswerOnALaterFrameAfterTheirDelays) 
     EXPECT_TRUE(sdk->isInterstitialReady(kInterUnit));
 }
 
+// A load asked for while one is under way, or while an ad waits, changes nothing: one answer
+// per load, at the first load's time.
+TEST_F(ServicesTest, ALoadWhileOneRunsOrAnAdWaitsChangesNothing) {
+    sdk->setSdkKey("key");
+    sdk->initialize();
+    frames(10);
+    events.clear();
+    sdk->loadRewardedAd(kRewardedUnit);
+    frames(10);  // half way
+    sdk->loadRewardedAd(kRewardedUnit);
+    frames(10);
+    ASSERT_EQ(events, (std::vector<std::string>{std::string("rewarded.loaded ") + kRewardedUnit}))
+        << "answered at the first load's time";
+    sdk->loadRewardedAd(kRewardedUnit);  // one is ready
+    frames(40);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_TRUE(sdk->isRewardedAdReady(kRewardedUnit));
+}
+
 // What a load comes to: the script first, then the fill rate; unknown units and loads before
 // initialisation fail with their own codes.
 TEST_F(ServicesTest, LoadOutcomesFollowTheScriptThenTheFillRate) {

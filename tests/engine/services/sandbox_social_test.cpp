@@ -33,6 +33,20 @@ struct SocialTest : ::testing::Test {
     std::vector<bool> shown;
 };
 
+// An activation asked for before the SDK has started is refused with a warning and records
+// nothing; the same call once it has started is recorded.
+TEST_F(SocialTest, AnActivationBeforeInitialisationIsNotRecorded) {
+    engine::LogCapture log;
+    sdk->activateApp();
+    EXPECT_EQ(sdk->activations(), 0);
+    EXPECT_TRUE(log.contains("before the SDK is initialised"));
+    initialise();
+    t.host.runFrame(0.02f);
+    ASSERT_TRUE(sdk->isInitialized());
+    sdk->activateApp();
+    EXPECT_EQ(sdk->activations(), 1);
+}
+
 // Initialisation completes on the next frame, failing when told to; covers of the game reach
 // the game-shown callback.
 TEST_F(SocialTest, InitialisationCompletesOnALaterFrameAndCoversReachTheGameShownCallback) {

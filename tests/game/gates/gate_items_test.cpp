@@ -6,13 +6,17 @@
 #include "engine/core/maths.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
+#include "engine/media/audio.h"
+#include "engine/media/particles.h"
 #include "engine/media/render.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "game/gates/BlockBreak.h"
 #include "game/gates/GateController.h"
+#include "game/gates/GateSign.h"
 #include "game/gates/UIWorldObjInfo.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/vehicle/CarBehavior.h"
 #include "support/game_host.h"
 
 using Korvath::Vehicle::Utils::ObjectType;
@@ -105,6 +109,74 @@ TEST(GateItems, AnAuthoredGateBuildsItsItemOnStartAndQueuesGear) {
     s.gate->CreateItem(ObjectType::Saw, 0);
     EXPECT_EQ(s.group().childCount(), 0);
     EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// What the sign over each kind of gate says, and that it shows only on the stretch of road ahead
+// of the car: not on the horizon, not once the car has reached the gate, never for gear.
+TEST(GateSigns, EachKindSaysWhatItDoesOnTheRoadAhead) {
+    struct Case {
+        ObjectType type;
+        float value;
+        const char* text;
+        bool icon;
+    } cases[] = {{ObjectType::Fuel, 0, "+40", false},        {ObjectType::Fuel, 25, "+25", false},
+                 {ObjectType::Block, 0, "-30", false},       {ObjectType::Block, -45, "-45", false},
+                 {ObjectType::HugeFuel, -50, "-50", true},   {ObjectType::HeadAmour, 0, "ARMOUR", true},
+                 {ObjectType::Saw, 0, "SIDE SAWS", true},    {ObjectType::FrontSaw, 0, "FRONT SAW", true},
+                 {ObjectType::GrenateLauncher, 0, "LAUNCHER", true}, {ObjectType::CombatDrone, 0, "DRONE", true},
+                 {ObjectType::Gear, 20, "", false},          {ObjectType::None, 0, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GateScene s;
+        engine::SceneObject* car = s.g.host.createObject("Car");
+        GamePlayManager::_Instance->_MainCar = engine::Ref<CarBehavior>(car->addComponent<CarBehavior>());
+        s.gate->_ObjectType = c.type;
+        s.gate->_Value = c.value;
+        s.gate->CreateItem(c.type, c.value);
+        engine::Node* label = s.gate->node().find("Frame/Label");
+        ASSERT_NE(label, nullptr);
+        auto* sign = label->object().getComponent<GateSign>();
+        ASSERT_NE(sign, nullptr);
+        auto shown = [&](float carZ) {
+            car->node().setPosition(engine::Vec3(0, 0, carZ));
+            s.g.host.runFrame(0.02f);
+            return label->object().getComponent<engine::Group>()->alpha() > 0.f;
+        };
+        const bool signed_ = *c.text != 0;
+        EXPECT_EQ(shown(0), signed_) << "50 units ahead";
+        EXPECT_FALSE(shown(-200)) << "250 units ahead: beyond the readable stretch";
+        EXPECT_FALSE(shown(55)) << "the car has reached the gate";
+        EXPECT_EQ(sign->_TxtSign->text(), c.text);
+        EXPECT_EQ(!sign->_ImgIcon->sprite().empty(), c.icon);
+    }
+}
+
+// A tank's explosion reads as one: a flash, a fireball, smoke and debris, all thrown upward from
+// above the road whichever way the gate is turned, and the bang on the effects bus.
+TEST(GateItems, ATanksExplosionGoesUpFromAboveTheRoadWithItsSound) {
+    for (float yaw : {0.f, 180.f, 90.f}) {
+        SCOPED_TRACE(yaw);
+        GateScene s;
+        s.gate->node().setRotation(engine::angleAxis(yaw, {0, 1, 0}));
+        s.gate->_ObjectType = ObjectType::HugeFuel;
+        s.gate->CreateItem(ObjectType::HugeFuel, 0);
+        s.gate->HideItem();
+        engine::SceneObject* blast = s.g.host.find("ExplosionFx");
+        ASSERT_NE(blast, nullptr);
+        auto* bang = blast->getComponent<engine::AudioSource>();
+        ASSERT_NE(bang, nullptr);
+        EXPECT_EQ(bang->clip() ? bang->clip()->name() : "", "Sounds/Explosion");
+        EXPECT_EQ(bang->bus(), engine::AudioBus::Effects);
+        int emitters = 0;
+        for (int i = 0; i < blast->node().childCount(); ++i) {
+            engine::Node* part = blast->node().child(i);
+            if (!part->object().getComponent<engine::ParticleEffect>()) continue;
+            ++emitters;
+            EXPECT_GT(part->forward().y, 0.99f) << part->object().name() << " sprays upward";
+            EXPECT_GT(part->position().y, 0.5f) << part->object().name() << " starts above the road";
+        }
+        EXPECT_GE(emitters, 4);
+    }
 }
 
 // What passing takes away: the holder for most kinds; for a huge tank also an explosion 2.5

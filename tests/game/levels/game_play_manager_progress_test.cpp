@@ -199,6 +199,17 @@ TEST_F(DirectorTest, NextLevelWrapsTheCatalogueAndSavesTheCounter) {
     EXPECT_TRUE(gm->AllowContact());
 }
 
+// The level before the last goes on to the last one; only after the last does it wrap.
+TEST_F(DirectorTest, TheLastLevelIsPlayedBeforeTheCatalogueWraps) {
+    g.host.store().setInt("ShowLevel", 9);
+    buildAndSettle();
+    ASSERT_EQ(gm->_CurrentLevel, 9);
+    gm->NextLevel();
+    EXPECT_EQ(gm->_CurrentLevel, 10);
+    gm->NextLevel();
+    EXPECT_EQ(gm->_CurrentLevel, 1);
+}
+
 TEST_F(DirectorTest, ACounterAtTheTopOfItsRangeStaysThereInsteadOfTurningNegative) {
     g.host.store().setInt("ShowLevel", std::numeric_limits<int32_t>::max());
     buildAndSettle();

@@ -93,6 +93,17 @@ TEST(RoadMapBuilder, ReusesRoadPiecesClonesMissingOnesAndSwitchesOffTheRest) {
     }
 }
 
+// A second build over the same block switches the pieces the first one switched off back on
+// when the new record needs them.
+TEST(RoadMapBuilder, ASecondBuildSwitchesReusedPiecesBackOn) {
+    DesignBlock b(4);
+    b.builder->SetData(record(1));
+    ASSERT_FALSE(b.road().child(3)->object().activeSelf());
+    b.builder->SetData(record(4));
+    ASSERT_EQ(b.road().childCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(b.road().child(i)->object().activeSelf()) << "piece " << i;
+}
+
 // Gates take the next child of the gate container (a hand-placed one is switched on and moved),
 // get their item and value, and show or hide their frame; a name that is no item kind still
 // takes a gate but gives it nothing; the final gate is added after them and takes no gate index.

@@ -113,6 +113,20 @@ TEST_F(AdsTest, ARewardedAdCallsBackOnceEachAndWithNoneReadyTheCallerGoesOn) {
     EXPECT_FALSE(logLeaksASecret());
 }
 
+// An SDK that reports a reward again after the request has ended (a late or doubled event) pays
+// nothing twice: the callback ran and is gone.
+TEST_F(AdsTest, ARewardAfterTheRequestHasEndedCallsNothingAgain) {
+    startLoaded();
+    Calls rewarded, closed;
+    ads->ShowRewardVideo("", "", rewarded.callback(), closed.callback(), nullptr);
+    watchToTheEnd();
+    ASSERT_EQ(rewarded.count, 1);
+    sdk->rewarded.receivedReward.raise(rewardedUnit(), engine::AdReward{}, engine::AdInfo{});
+    sdk->rewarded.hidden.raise(rewardedUnit(), engine::AdInfo{});
+    EXPECT_EQ(rewarded.count, 1);
+    EXPECT_EQ(closed.count, 1);
+}
+
 // A second request while an ad plays replaces both callbacks; its display failure (one ad at a
 // time) reloads the ad without a word to the caller, whose callbacks then hear the first ad.
 TEST_F(AdsTest, ASecondRequestReplacesBothCallbacksAndItsDisplayFailureOnlyReloads) {
@@ -234,6 +248,17 @@ TEST(AdSettingsTest, ASettingOfTheWrongFormTurnsAdsOffWithItsNameAndNoValue) {
         t.ads->ShowRewardVideo("", "", nullptr, nullptr, failed.callback());
         EXPECT_EQ(failed.count, 1) << "the game goes on without ads";
     }
+}
+
+// An override set but empty is no override: the file's value stands and ads stay on.
+TEST(AdSettingsTest, AnEmptyOverrideLeavesTheFilesValue) {
+    AdsRig t;
+    setenv("GATECRASH_AD_REWARDED_ID", "", 1);
+    t.start();
+    unsetenv("GATECRASH_AD_REWARDED_ID");
+    EXPECT_EQ(t.rewardedUnit(), t.settings["RewardedAdUnitId"].get<std::string>());
+    EXPECT_TRUE(t.ads->adsEnabled());
+    EXPECT_TRUE(t.log.errors().empty());
 }
 
 // A well-formed override replaces the shipped value; a missing settings file turns ads off.

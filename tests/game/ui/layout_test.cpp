@@ -22,14 +22,33 @@ const Size kSizes[] = {{360, 640},  {375, 667},  {390, 844},  {412, 915},  {430,
 // Elements shown together; the first word of each path is a root object of the scene.
 const std::vector<std::vector<std::string>> kScreens = {
     {"HUD/TxtHp", "HUD/TxtLv", "HUD/ExpBar", "HUD/Warning", "PauseMenu/PauseButton", "PauseMenu/Notice",
-     "PlayGuide/Progress", "PlayGuide/StartHint", "PlayGuide/LevelUpBanner"},
+     "PlayGuide/Progress", "PlayGuide/StartHint", "PlayGuide/LevelUpBanner", "CoinHud/Counter",
+     "EquipmentHud/Armour", "EquipmentHud/FrontSaw", "EquipmentHud/Saws", "EquipmentHud/Launcher",
+     "EquipmentHud/Drone"},
     {"UIManager/WinScreen/Title", "UIManager/WinScreen/CarIcon", "UIManager/WinScreen/BtnPlain",
-     "UIManager/WinScreen/BtnWatchAds"},
+     "UIManager/WinScreen/BtnWatchAds", "UIManager/WinScreen/Coins", "UIManager/WinScreen/BtnGarage"},
     {"UIManager/LoseScreen/Title", "UIManager/LoseScreen/CarIcon", "UIManager/LoseScreen/BtnPlain",
      "UIManager/LoseScreen/BtnWatchAds"},
     {"PauseMenu/Panel/Title", "PauseMenu/Panel/BtnResume", "PauseMenu/Panel/BtnMusic", "PauseMenu/Panel/BtnSound",
-     "PauseMenu/Panel/BtnVibration", "PauseMenu/Panel/BtnRestart"},
+     "PauseMenu/Panel/BtnVibration", "PauseMenu/Panel/BtnScreenShake", "PauseMenu/Panel/BtnRestart",
+     "PauseMenu/Panel/BtnGarage"},
     {"LoadingCanvas/Icon"},
+    {"Garage/Panel/Title", "Garage/Panel/Purse", "Garage/Panel/Grid/Tile0", "Garage/Panel/Grid/Tile1",
+     "Garage/Panel/Grid/Tile2", "Garage/Panel/Grid/Tile3", "Garage/Panel/Grid/Tile4", "Garage/Panel/Grid/Tile5",
+     "Garage/Panel/Grid/Tile6", "Garage/Panel/Grid/Tile7", "Garage/Panel/Grid/Tile8", "Garage/Panel/Notice",
+     "Garage/Panel/BtnBack"},
+};
+
+// The coin widgets also stay clear of the screens drawn with them: the HUD's top bar stays,
+// dimmed, under the end screens and the pause menu (the hints and banners of the HUD come and
+// go; the garage covers everything under it).
+const std::vector<std::string> kHudTopBar = {"HUD/TxtHp", "HUD/TxtLv", "HUD/ExpBar", "PauseMenu/PauseButton",
+                                             "PlayGuide/Progress", "CoinHud/Counter"};
+const std::vector<std::pair<std::string, std::vector<const std::vector<std::string>*>>> kCoinWidgets = {
+    {"CoinHud/Counter", {&kScreens[1], &kScreens[2], &kScreens[3]}},
+    {"UIManager/WinScreen/Coins", {&kHudTopBar}},
+    {"UIManager/WinScreen/BtnGarage", {&kHudTopBar}},
+    {"PauseMenu/Panel/BtnGarage", {&kHudTopBar}},
 };
 
 bool overlap(const engine::Rect& a, const engine::Rect& b) {
@@ -48,13 +67,7 @@ TEST(LayoutTest, NoScreenOverlapsOrLeavesTheWindowAtAnySize) {
     testing_support::GameHost g(true);
     ASSERT_TRUE(g.host.loadScene("2.GamePlayScene"));
     g.host.runFrame(0.02f);
-    auto at = [&](const std::string& path) -> engine::SceneObject* {
-        const size_t slash = path.find('/');
-        engine::SceneObject* root = g.host.find(path.substr(0, slash));
-        if (!root || slash == std::string::npos) return root;
-        engine::Node* n = root->node().find(path.substr(slash + 1));
-        return n ? &n->object() : nullptr;
-    };
+    auto at = [&](const std::string& path) { return testing_support::objectAt(g.host, path); };
     // The warning is laid out open, as it shows.
     at("HUD/Warning")->node().setLocalScale({1, 1, 1});
 
@@ -78,6 +91,15 @@ TEST(LayoutTest, NoScreenOverlapsOrLeavesTheWindowAtAnySize) {
                 for (size_t i = 0; i < rects.size(); ++i)
                     EXPECT_FALSE(overlap(r, rects[i])) << "overlaps " << screen[i];
                 rects.push_back(r);
+                for (const auto& [widget, others] : kCoinWidgets) {
+                    if (widget != path) continue;
+                    for (const std::vector<std::string>* other : others)
+                        for (const std::string& below : *other) {
+                            if (below == widget) continue;
+                            const engine::Rect b = at(below)->getComponent<engine::UiRect>()->screenRect();
+                            EXPECT_FALSE(overlap(r, b)) << "overlaps " << below;
+                        }
+                }
 
                 // Its text (on it or on its children) fits it and can be read.
                 const float scale = rect->canvas()->scale();

@@ -12,8 +12,11 @@
 #include "engine/storage/store.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/ui/EquipmentHud.h"
+#include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
+#include "game/vehicle/CameraManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "support/game_host.h"
 
@@ -253,6 +256,102 @@ TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
     EXPECT_FLOAT_EQ(fresh->node().position().z, 0.f);
     EXPECT_TRUE(fresh->_ForceStop);
     EXPECT_EQ(s.host->store().getInt("ShowLevel", 1), 1) << "a restart is no level change";
+}
+
+// The screen-shake row of the menu: on by default, switched by a tap, kept for the next start;
+// off, a block hit leaves the camera still while the flash and the number still show.
+TEST(PauseMenuTest, ScreenShakeIsASwitchOfItsOwnKeptForTheNextStart) {
+    const std::string data = testing_support::makeTempDir("shake");
+    {
+        PlayScene s(data);
+        s.settle();
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: ON");
+        s.tap("PauseMenu/PauseButton");
+        s.tap("PauseMenu/Panel/BtnScreenShake");
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: OFF");
+        EXPECT_EQ(s.host->store().getInt("Settings.ScreenShake", -1), 0);
+        EXPECT_TRUE(s.menu->Settings().vibration && s.menu->Settings().music) << "the other switches stay";
+    }
+    PlayScene again(data);
+    again.settle();
+    EXPECT_EQ(again.text("PauseMenu/Panel/BtnScreenShake/Text"), "SCREEN SHAKE: OFF");
+    CarBehavior* car = again.gm->MainCar();
+    ASSERT_NE(car, nullptr);
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, -30);
+    again.frames(2);
+    EXPECT_EQ(CameraManager::_Instance->ShakeOffset(), engine::Vec3(0.f));
+    EXPECT_GT(again.alpha("HitFlash"), 0.f) << "the flash is not part of the shake";
+    ASSERT_NE(HitFeedback::_Instance.get(), nullptr);
+    EXPECT_EQ(HitFeedback::_Instance->LiveNumbers(), std::vector<std::string>{"-30"});
+    again.tap("PauseMenu/PauseButton");
+    again.tap("PauseMenu/Panel/BtnScreenShake");
+    again.tap("PauseMenu/Panel/BtnResume");
+    car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, -30);
+    again.frames(2);
+    EXPECT_GT(glm::length(CameraManager::_Instance->ShakeOffset()), 0.f);
+}
+
+// The HUD's equipment column: one icon per running piece, packed from the top in a fixed order,
+// its ring draining with the time left; a piece that runs out leaves and the next moves up.
+TEST(EquipmentHudTest, OneIconPerRunningPieceWithADrainingRing) {
+    using Korvath::Vehicle::Utils::ObjectType;
+    PlayScene s(testing_support::makeTempDir("equipment-hud"));
+    s.settle();
+    auto* hud = s.host->findFirst<EquipmentHud>();
+    ASSERT_NE(hud, nullptr);
+    s.frames(1);
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 0.f) << "nothing running, nothing shown";
+    CarBehavior* car = s.gm->MainCar();
+    car->GateComplete(ObjectType::Saw, 0);
+    s.frames(250);  // 5 s
+    car->GateComplete(ObjectType::HeadAmour, 0);
+    s.frames(1);
+    EXPECT_EQ(s.alpha("EquipmentHud/Armour"), 1.f);
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 1.f);
+    EXPECT_EQ(s.alpha("EquipmentHud/Launcher"), 0.f);
+    EXPECT_NEAR(hud->Rings()[0], 1.f, 0.01f) << "armour just picked up";
+    EXPECT_NEAR(hud->Rings()[2], 0.5f, 0.01f) << "the saws half gone";
+    const engine::Rect armour = s.rectOf("EquipmentHud/Armour"), saws = s.rectOf("EquipmentHud/Saws");
+    EXPECT_LT(armour.y, saws.y) << "armour comes first";
+    s.frames(251);  // the saws run out
+    EXPECT_EQ(s.alpha("EquipmentHud/Saws"), 0.f);
+    car->GateComplete(ObjectType::GrenateLauncher, 0);
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.rectOf("EquipmentHud/Launcher").y, saws.y) << "the launcher takes the free place";
+    EXPECT_NE(s.at("EquipmentHud/Armour/Ring")->getComponent<engine::Image>()->colour(),
+              s.at("EquipmentHud/Launcher/Ring")->getComponent<engine::Image>()->colour());
+    s.frames(200);  // armour: under 3 s left, its ring turns red
+    EXPECT_EQ(s.at("EquipmentHud/Armour/Ring")->getComponent<engine::Image>()->colour().r, 0.9f);
+}
+
+// Resuming gives back the time scale the menu found (a slowed game stays slowed), the pause
+// button stays hidden for as long as the menu is open, and a menu that goes with its scene
+// while open does not leave the game frozen.
+TEST(PauseMenuTest, TheMenuGivesBackTheTimeScaleItFoundAndHidesItsButtonMeanwhile) {
+    PlayScene s(testing_support::makeTempDir("pause-scale"));
+    s.settle();
+    s.frames(1);
+    ASSERT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f);
+    s.host->time().setTimeScale(0.5f);
+    s.tap("PauseMenu/PauseButton");
+    ASSERT_TRUE(s.menu->IsOpen());
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 0.f);
+    s.frames(20);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "no pause button over the open menu";
+    s.tap("PauseMenu/Panel/BtnResume");
+    ASSERT_FALSE(s.menu->IsOpen());
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 0.5f);
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f);
+
+    s.host->time().setTimeScale(1.f);
+    engine::systemKeys().backPressed = true;
+    s.frames(1);
+    ASSERT_TRUE(s.menu->IsOpen());
+    s.host->destroy(&s.menu->object());
+    s.frames(1);
+    EXPECT_FLOAT_EQ(s.host->time().timeScale(), 1.f) << "the game runs on without its menu";
+    EXPECT_FALSE(s.audio().paused());
 }
 
 TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {

@@ -232,6 +232,47 @@ TEST(CarTemplates, AnUpgradeCarriesRunningEquipmentWithItsTimeAndCapsTheHitPoint
     EXPECT_FLOAT_EQ(car->Hp(), 175);
 }
 
+// Every kind of equipment that runs when the car changes model goes on, on the new car's own
+// slots, for exactly the time it had left, and its end then clears the new car's flag.
+TEST(CarTemplates, EveryKindOfEquipmentRunsOnOverAnUpgradeForTheTimeItHadLeft) {
+    struct Kind {
+        ObjectType type;
+        float value;
+        bool EquipmentsInfo::*flag;
+        std::vector<engine::Ref<CarEquipmentRoot> CarBehavior::*> slots;
+    };
+    const Kind kinds[] = {
+        {ObjectType::HeadAmour, 0, &EquipmentsInfo::_HeadAmour, {&CarBehavior::_EquipmentLv1}},
+        {ObjectType::FrontSaw, 0, &EquipmentsInfo::_HeadFrontSaw, {&CarBehavior::_EquipmentLv1_FrontSaw}},
+        {ObjectType::Saw, 0, &EquipmentsInfo::_Saw, {&CarBehavior::_EquipmentLv2Left, &CarBehavior::_EquipmentLv2Right}},
+        {ObjectType::GrenateLauncher, 0, &EquipmentsInfo::_Grenate, {&CarBehavior::_EquipmentLv3}},
+        {ObjectType::CombatDrone, 10, &EquipmentsInfo::_CombatDrone, {}},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(Korvath::Vehicle::Utils::ToString(k.type));
+        ContentDirector d;
+        d.director->DoUpgrade(0);
+        d.director->MainCar()->_ForceStop = false;
+        d.pass(k.type, k.value);     // on for 10 s, one step of it gone
+        d.g.host.runFixedSteps(100);  // 2 s more: 7.98 s left
+        d.passGear(100);              // the new car's first step: 7.96 s left
+        CarBehavior* car = d.director->MainCar();
+        ASSERT_EQ(car->CurrentLevel(), 1);
+        EXPECT_TRUE(car->EquipInfo().*k.flag) << "carried over";
+        for (auto slot : k.slots) {
+            CarEquipmentRoot* s = (car->*slot).get();
+            ASSERT_NE(s, nullptr);
+            EXPECT_TRUE(s->OnApply()) << "running on the new car";
+            EXPECT_NEAR(s->RemainingTime(), 7.96f, 0.001f) << "with the time it had left, not a fresh 10 s";
+        }
+        d.g.host.runFixedSteps(396);  // 0.04 s left
+        EXPECT_TRUE(car->EquipInfo().*k.flag) << "still on just before its time is up";
+        d.g.host.runFixedSteps(3);
+        EXPECT_FALSE(car->EquipInfo().*k.flag) << "its end reaches the new car";
+        for (auto slot : k.slots) EXPECT_FALSE((car->*slot)->OnApply());
+    }
+}
+
 // The engine idles while the car waits, rises with its speed and falls silent after a defeat.
 TEST(CarTemplates, TheEnginePitchFollowsTheSpeed) {
     ContentDirector d;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "game/zombies/HelperEditZombieZone.h"
@@ -91,13 +92,13 @@ TEST(FormationHelper, APlainGroupTakesARingOfAtMostTenAtWholeDegreeSteps) {
 
 // A zone of 50 takes a grid of 15 columns in rows of depth D/2: zombies 1 to 24 in row 0, 25 to
 // 49 in row 1 and the 50th in row 2, past the far edge; zones of 11 to 24 take one row over the
-// whole depth instead of dividing by zero.
+// whole depth instead of dividing by zero; 60 count two whole rows of 25, so rows stay D/2 deep.
 TEST(FormationHelper, AZoneTakesAGridInRowsOfTwentyFive) {
     struct Case {
         int amount;
         float rowDepth;
     };
-    for (const Case& c : {Case{50, 10.f}, Case{20, 20.f}}) {
+    for (const Case& c : {Case{50, 10.f}, Case{20, 20.f}, Case{60, 10.f}}) {
         SCOPED_TRACE(c.amount);
         FormationBench b(true);
         b.helper->_Amount = c.amount;
@@ -118,6 +119,47 @@ TEST(FormationHelper, AZoneTakesAGridInRowsOfTwentyFive) {
             EXPECT_GT(b.offset(49).z, 10.f) << "the 50th lies beyond the far edge";
         }
     }
+}
+
+// The ring's cap applies above ten: a zone of exactly ten still stands in a ring, eleven take the
+// grid; a plain group of ten keeps all ten.
+TEST(FormationHelper, AZoneOfTenKeepsTheRingAndElevenTakesTheGrid) {
+    struct Case {
+        bool zone;
+        int amount;
+        bool grid;
+    };
+    for (const Case& c : {Case{true, 10, false}, Case{true, 11, true}, Case{false, 10, false}}) {
+        SCOPED_TRACE(std::string(c.zone ? "zone of " : "group of ") + std::to_string(c.amount));
+        FormationBench b(c.zone);
+        b.helper->_Amount = c.amount;
+        b.helper->GenerateZombie();
+        EXPECT_EQ(b.helper->_ZoneExist, c.grid);
+        EXPECT_EQ(b.helper->_Amount, c.amount);
+        b.finish();
+        EXPECT_EQ(b.helper->_zomList.size(), size_t(c.amount));
+    }
+}
+
+// Laying out again first removes the old layout, and starts the grid's columns and rows afresh:
+// the second layout stands exactly where a first one would.
+TEST(FormationHelper, LayingOutAgainReplacesTheOldLayout) {
+    auto layout = [](FormationBench& b, int amount) {
+        b.helper->_Amount = amount;
+        b.helper->GenerateZombie();
+        b.finish();
+        std::vector<engine::Vec3> at;
+        for (size_t i = 0; i < b.helper->_zomList.size(); ++i) at.push_back(b.offset(i));
+        return at;
+    };
+    FormationBench once(true), twice(true);
+    const std::vector<engine::Vec3> first = layout(once, 30);
+    layout(twice, 40);
+    engine::random::seed(7);
+    const std::vector<engine::Vec3> second = layout(twice, 30);
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(twice.helper->_Group->childCount(), 30) << "the forty of the first layout are gone";
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(glm::length(second[i] - first[i]), 0.f, 1e-4f) << "zombie " << i + 1;
 }
 
 // A zombie that lands on another is pushed 0.1 per frame, straight away from it, for as many
