@@ -238,7 +238,7 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
     for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"}, {"--bot", "casual,casual"}, {"--bot", "casual,"}, {"--bot", ""},
-                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"}})
+                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..999"}})
         EXPECT_EQ(validateCommand(args), 2) << args.front();
     EXPECT_EQ(validateCommand({"--help"}), 0);
 }
