@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known, ParsedArgs& out, std::string& error) {
     out = ParsedArgs{};
@@ -50,6 +51,23 @@ bool parseLevelRange(const std::string& text, int& first, int& last) {
     const std::string from = text.substr(0, dots);
     const std::string to = dots == std::string::npos ? text : text.substr(dots + 2);
     return parseInt(from, first) && parseInt(to, last) && first >= 1 && last >= first;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    const auto f = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi)
+        if (fi->empty()) break;  // a trailing separator
+        else if (pi == p.end() || *pi != *fi) return false;
+    return true;
 }
 
 int commandError(const char* subcommand, const std::string& message, int code) {

@@ -26,5 +26,9 @@ bool parseInt(const std::string& text, int& out);
 bool parseSeed(const std::string& text, unsigned long long& out);
 // "A..B", or "A" alone for one level: 1 <= first <= last.
 bool parseLevelRange(const std::string& text, int& first, int& last);
+// Whether two paths name the same file, or `path` lies in `folder` (or is it), once links and
+// ".." are resolved; paths that do not exist yet compare by what they would be.
+bool sameFile(const std::string& a, const std::string& b);
+bool isInsideFolder(const std::string& path, const std::string& folder);
 // Prints "gatecrash-author SUBCOMMAND: message" to standard error and returns `code`.
 int commandError(const char* subcommand, const std::string& message, int code = 1);

@@ -1,10 +1,16 @@
 #include "apps/author/author_host.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/core/file_write.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/core/untrusted.h"
 #include "engine/host/template_io.h"
@@ -13,11 +19,18 @@
 
 namespace {
 
+constexpr const char* kStorePrefix = "gatecrash-author-store-";
+
 // A fresh folder of our own for the persistent store, so no saved progress is read or written.
+// Its name carries our process id, so that a later run can tell it was left by a run that died.
 std::string makeDataDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gatecrash-author-store-XXXXXX").string();
+    static const bool swept = (removeStaleDataDirs(), true);  // once per run is enough
+    (void)swept;
+    const std::string stem =
+        (std::filesystem::temp_directory_path() / (kStorePrefix + std::to_string(getpid()) + "-")).string();
+    std::string pattern = stem + "XXXXXX";
     if (mkdtemp(pattern.data())) return pattern;
-    return (std::filesystem::temp_directory_path() / ("gatecrash-author-store-" + std::to_string(getpid()))).string();
+    return stem + "0";
 }
 
 // The director's fields the design tools need: item models, zombie placements, gates, effects
@@ -33,6 +46,26 @@ bool isDesignField(const std::string& key) {
 
 
 }  // namespace
+
+void removeStaleDataDirs(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = folder.empty() ? fs::temp_directory_path(ec) : fs::path(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kStorePrefix, 0) != 0) continue;
+        struct stat st {};
+        // Only real folders of this user; never through a link.
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        const std::string rest = name.substr(std::strlen(kStorePrefix));
+        const size_t dash = rest.find('-');
+        const long pid = dash == std::string::npos ? 0 : std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        // A folder of the older naming may belong to a run still going: only a day-old one goes.
+        const bool stale = pid > 0 ? ::kill(pid_t(pid), 0) != 0 && errno == ESRCH
+                                   : std::time(nullptr) - st.st_mtime > 24 * 3600;
+        if (stale) fs::remove_all(entry.path(), ec);
+    }
+}
 
 AuthorHost::AuthorHost(const std::string& contentDir, AuthorMode mode) : dataDir_(makeDataDir()) {
     registerAllComponents();
@@ -152,24 +185,8 @@ bool AuthorHost::save(const engine::SceneObject& root, const std::string& file, 
 }
 
 bool AuthorHost::writeText(const std::string& file, const std::string& text, std::string& error) {
-    const std::string tmp = file + ".tmp";
     std::error_code ec;
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        ok = bool(out << text);
-        out.close();
-        ok = ok && !out.fail();
-    }
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(tmp, ec);
-        error = file + ": could not be written";
-    }
-    return ok;
+    return engine::writeFileAtomically(file, text, error);
 }

@@ -12,6 +12,11 @@
 
 class GamePlayManager;
 
+// Removes the store folders of author runs that died without cleaning up (crashed or killed):
+// those in `folder` (default: the temporary folder) of this user whose process is gone, and those
+// of the older naming (no process id) untouched for a day. The first AuthorHost of a run does this.
+void removeStaleDataDirs(const std::string& folder = {});
+
 // Edit: as in a level editor (the design tools). Play: every component starts and updates, with
 // physics and media installed as in the game (tools that play levels).
 enum class AuthorMode { Edit, Play };

@@ -151,6 +151,8 @@ int buildBlockCommand(const AuthorArgs& args) {
             return commandError("build-block", "--seed needs a whole number, not '" + a.get("--seed") + "'", 2);
     }
     const std::string out = a.get("--out");
+    if (sameFile(out, a.positional[0]))
+        return commandError("build-block", "--out " + out + " is the record itself; write the block elsewhere", 2);
     options.name = std::filesystem::path(out).stem().string();
 
     RoadMapRecord record;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/file_write.h"
+
 namespace {
 
 // The columns of gate kinds, in the order of the item table.
@@ -26,24 +28,8 @@ std::string join(const std::vector<int>& v, const char* sep) {
     return out;
 }
 
-// Writes through a temporary file and a rename, so a reader never sees half a report.
 bool writeFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out << text;
-        if (!out.flush()) {
-            error = "cannot write " + tmp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot write " + path.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return engine::writeFileAtomically(path.string(), text, error);
 }
 
 }  // namespace

@@ -81,11 +81,11 @@ void levelAxes(const std::vector<LevelRuns>& levels, double top, const char* yLa
     pllab("level", yLabel, title);
 }
 
-// A legend of the bots' colours along the chart's bottom.
+// A legend of the bots' colours in one line just above the frame, at its right end.
 void botLegend(const std::vector<BotLevels>& bots) {
     for (size_t b = 0; b < bots.size(); ++b) {
         plcol0(botColour(bots[b].bot));
-        plmtex("b", -1.5 - 1.5 * double(bots.size() - 1 - b), 0.02, 0, (bots[b].bot + " bot").c_str());
+        plmtex("t", 0.6, 1.0 - 0.12 * double(bots.size() - 1 - b), 1.0, (bots[b].bot + " bot").c_str());
     }
 }
 
@@ -109,20 +109,30 @@ bool drawFinishRate(const std::string& file, const std::vector<BotLevels>& bots,
     return written(file, error);
 }
 
-// One line per bot of a number per level.
+// One line per bot of a number per level; levels where `value` gives NaN (nothing to show) break
+// the line.
 bool drawPerBotLines(const std::string& file, const std::vector<BotLevels>& bots, const char* yLabel, const char* title,
                      float (*value)(const LevelSummary&), std::string& error) {
     double top = 125;
     for (const BotLevels& b : bots)
-        for (const LevelRuns& l : b.levels) top = std::max(top, double(value(summarise(l))));
+        for (const LevelRuns& l : b.levels)
+            if (const float v = value(summarise(l)); !std::isnan(v)) top = std::max(top, double(v));
     beginChart(file, 1000, 400);
     levelAxes(bots.front().levels, std::ceil(top / 25) * 25, yLabel, title);
     for (const BotLevels& b : bots) {
-        std::vector<PLFLT> x, y;
-        for (const LevelRuns& l : b.levels) x.push_back(l.level), y.push_back(value(summarise(l)));
         plcol0(botColour(b.bot));
-        plline(PLINT(x.size()), x.data(), y.data());
-        plpoin(PLINT(x.size()), x.data(), y.data(), 17);
+        std::vector<PLFLT> x, y;
+        auto flush = [&] {
+            if (x.size() > 1) plline(PLINT(x.size()), x.data(), y.data());
+            if (!x.empty()) plpoin(PLINT(x.size()), x.data(), y.data(), 17);
+            x.clear(), y.clear();
+        };
+        for (const LevelRuns& l : b.levels) {
+            const float v = value(summarise(l));
+            if (std::isnan(v)) flush();
+            else x.push_back(l.level), y.push_back(v);
+        }
+        flush();
     }
     botLegend(bots);
     plend();
@@ -179,5 +189,5 @@ bool drawPlots(const std::string& dir, const std::vector<BotLevels>& bots, std::
                            [](const LevelSummary& s) { return s.meanLowestHp; }, error) &&
            drawPerBotLines((base / "hp_left.png").string(), bots, "hit points",
                            "Hit points left at the final gate (mean of finished runs)",
-                           [](const LevelSummary& s) { return s.meanFinalHp; }, error);
+                           [](const LevelSummary& s) { return s.finished ? s.meanFinalHp : NAN; }, error);
 }

@@ -35,6 +35,8 @@ int mapCommand(const AuthorArgs& args) {
     }
     if (!a.has("--out") || a.has("--level") == (a.positional.size() == 1) || a.positional.size() > 1)
         return commandError("map", std::string("needs --level N or one block, and --out\n") + kUsage, 2);
+    if (a.positional.size() == 1 && sameFile(a.get("--out"), a.positional[0]))
+        return commandError("map", "--out " + a.get("--out") + " is the block itself; write the picture elsewhere", 2);
     int level = 0;
     if (a.has("--level") && !parseInt(a.get("--level"), level))
         return commandError("map", "--level needs a whole number, not '" + a.get("--level") + "'", 2);

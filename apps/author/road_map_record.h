@@ -24,13 +24,15 @@ struct RoadMapRecord {
     // without one build-block takes the record's id).
     bool seedSet = false;
     unsigned long long seed = 0;
-    // Entries that are accepted but place nothing ("Zombie" names the builder does not know).
+    // Entries that are accepted but place nothing or an empty gate.
     std::vector<std::string> warnings;
 };
 
 // Parses `text` (read from `file`, which only names it in messages). Refuses, with one message
-// naming the file and the entry: text that is not JSON or not of the record's shape, a position
-// or zombiePosition with fewer than three numbers or with a non-number, a final gate before a
-// later gate, a negative amount or zombie count, a zone of an unknown tag or without a size.
+// naming the file and the entry, before anything is built: text that is not JSON or not of the
+// record's shape, a position or zombiePosition that is not exactly three numbers, a final gate
+// before a later gate, a zombie entry after one that places nothing, a zone of an unknown tag,
+// and any number outside the limits of game/levels/RoadMapLimits.h (the game's own). Warns of a
+// gate that names no item and of a "Zombie" name that places nothing.
 bool parseRoadMapRecord(const std::string& text, const std::string& file, RoadMapRecord& out, std::string& error);
 bool readRoadMapRecord(const std::string& file, RoadMapRecord& out, std::string& error);

@@ -33,7 +33,8 @@ constexpr float kLabelPixels = 13.f;
 
 const engine::Vec4 kWhite(1.f), kYellow(1.f, 0.9f, 0.35f, 1.f), kRed(1.f, 0.72f, 0.7f, 1.f);
 
-// The value the player gets: 0 stands for the default of fuel, gear and damage.
+// The value the player gets: 0 stands for the default of fuel, gear and damage; the car takes a
+// tank's or a block's damage by its size, whatever its sign.
 int shownValue(const GateController& gate) {
     const float v = gate.Value();
     switch (gate.objectType()) {
@@ -41,7 +42,7 @@ int shownValue(const GateController& gate) {
             return int(v == 0.f ? Constant::_DefaultFuelvalue : v);
         case ObjectType::HugeFuel:
         case ObjectType::Block:
-            return int(v == 0.f ? Constant::_DefaultObstacle : v);
+            return int(v == 0.f ? Constant::_DefaultObstacle : std::fabs(v));
         default:
             return gate.GetValue();
     }
@@ -229,15 +230,7 @@ bool renderRouteMap(engine::Host& host, const RouteMap& map, const std::string& 
                 std::copy_n(rgba.begin() + ptrdiff_t(row) * w * 4, size_t(w) * 4,
                             image.pixels.begin() + (ptrdiff_t(row) * image.width + ptrdiff_t(c) * w) * 4);
         }
-        // Written beside the target and renamed, so a failure leaves no half-written picture.
-        const std::string tmp = file + ".tmp";
-        std::error_code ec;
-        if (ok && (!engine::writePngRgba(tmp, image.width, image.height, image.pixels) ||
-                   (std::filesystem::rename(tmp, file, ec), bool(ec)))) {
-            std::filesystem::remove(tmp, ec);
-            ok = false;
-            error = file + ": could not be written";
-        }
+        if (ok && !engine::writePngRgba(file, image.width, image.height, image.pixels, error)) ok = false;
     }
     window.close();
     return ok;

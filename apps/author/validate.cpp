@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "apps/author/commands.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
+#include "engine/core/file_write.h"
 #include "engine/host/resources.h"
 #include "engine/log/log.h"
 
@@ -28,18 +32,23 @@ const char* kUsage =
     "  and unthrottled, K times each with seeds 1..K, and writes DIR/report.md, DIR/results.json and\n"
     "  the charts DIR/finish_rate.png, hp_left.png, lowest_hp.png and hp_by_distance_BOT.png.\n"
     "  --levels A..B       the levels to play (default: every level of the catalogue); also --levels A\n"
-    "  --seeds K           runs per level and bot (default 5)\n"
+    "  --seeds K           runs per level and bot, 1 to 1000 (default 5)\n"
     "  --bot all|LIST      the bots, side by side (default all = idle,casual,skilled): skilled plays\n"
     "                      the road perfectly, casual like a person on a phone, idle never steers\n"
-    "  --report DIR        where the report goes (default validation-report)\n"
-    "  --jobs N            levels played at once, each in a process of its own (default 1)\n"
-    "  --time-limit S      game seconds a run may take from the car's release (default 300)\n"
+    "  --report DIR        where the report goes, outside the content folder (default validation-report)\n"
+    "  --jobs N            runs played at once (a level and a bot each), each in a process of its\n"
+    "                      own, 1 to 64 (default 1)\n"
+    "  --time-limit S      game seconds a run may take from the car's release, up to 3600 (default 300)\n"
     "  --content DIR       the content folder (default: the game's own)\n"
     "  Before playing it checks the catalogue: every road-map id names a block that exists, every\n"
     "  shipped block is used by some level, and no two levels share a route.\n"
     "  Exit status: 0 when every level was finished by some seed of a steering bot (the idle bot\n"
     "  counts only when it plays alone), 1 when a level was not or the catalogue has a problem, 2 on\n"
     "  bad usage.\n";
+
+// Ranges of the options: a report of more seeds than this says nothing more, more processes
+// than this only crowd the machine, and a level that takes an hour is stuck.
+constexpr int kMaxSeeds = 1000, kMaxJobs = 64, kMaxTimeLimit = 3600;
 
 struct ValidateOptions {
     int first = 0, last = 0;  // 0: the whole catalogue
@@ -79,16 +88,16 @@ int readOptions(const AuthorArgs& args, ValidateOptions& o) {
         if (name == "--levels") {
             ok = parseLevelRange(v, o.first, o.last);
         } else if (name == "--seeds") {
-            ok = parseInt(v, o.seeds) && o.seeds >= 1;
+            ok = parseInt(v, o.seeds) && o.seeds >= 1 && o.seeds <= kMaxSeeds;
         } else if (name == "--bot") {
             ok = parseBots(v, o.bots);
         } else if (name == "--report") {
             o.reportDir = v;
         } else if (name == "--jobs") {
-            ok = parseInt(v, o.jobs) && o.jobs >= 1;
+            ok = parseInt(v, o.jobs) && o.jobs >= 1 && o.jobs <= kMaxJobs;
         } else if (name == "--time-limit") {
             int s = 0;
-            ok = parseInt(v, s) && s > 0;
+            ok = parseInt(v, s) && s > 0 && s <= kMaxTimeLimit;
             o.timeLimit = s;
         } else if (name == "--content") {
             o.contentDir = v;
@@ -163,7 +172,9 @@ bool playAll(const ValidateOptions& o, std::vector<BotLevels>& bots, const std::
                 const std::string dataDir = (work / ("data-" + name(t))).string();
                 nlohmann::json out = nlohmann::json::array();
                 for (const RunResult& r : playSeeds(o, o.bots[t.bot], level, dataDir)) out.push_back(runToJson(r));
-                std::ofstream(work / ("runs-" + name(t) + ".json")) << out.dump();
+                std::string error;
+                if (!engine::writeFileAtomically((work / ("runs-" + name(t) + ".json")).string(), out.dump(), error))
+                    std::fprintf(stderr, "gatecrash-author validate: %s\n", error.c_str());
                 std::fflush(nullptr);
                 _exit(0);
             }
@@ -198,6 +209,11 @@ int validateCommand(const AuthorArgs& args) {
     if (int code = readOptions(args, o)) return code < 0 ? 0 : code;
     const auto started = std::chrono::steady_clock::now();
     if (o.contentDir.empty()) o.contentDir = engine::defaultContentDir();
+    if (isInsideFolder(o.reportDir, o.contentDir)) {
+        std::fprintf(stderr, "gatecrash-author validate: --report %s lies in the content folder %s; write it elsewhere\n",
+                     o.reportDir.c_str(), o.contentDir.c_str());
+        return 2;
+    }
     // The game's own log lines (slow zones and the like) would bury the progress lines; the
     // errors a run logs are kept with it and reported.
     engine::log::setQuiet(true);
@@ -219,13 +235,16 @@ int validateCommand(const AuthorArgs& args) {
         bots.push_back(std::move(b));
     }
 
+    // The runs' scratch folder is one of this run's own, so removing it removes nothing else.
     std::error_code ec;
-    const std::filesystem::path work = std::filesystem::path(o.reportDir) / ".runs";
-    std::filesystem::create_directories(work, ec);
-    if (ec) {
-        std::fprintf(stderr, "gatecrash-author validate: cannot create %s: %s\n", work.string().c_str(), ec.message().c_str());
+    std::filesystem::create_directories(o.reportDir, ec);
+    std::string scratch = (std::filesystem::path(o.reportDir) / ".runs-XXXXXX").string();
+    if (ec || !::mkdtemp(scratch.data())) {
+        std::fprintf(stderr, "gatecrash-author validate: cannot create %s: %s\n", scratch.c_str(),
+                     ec ? ec.message().c_str() : std::strerror(errno));
         return 1;
     }
+    const std::filesystem::path work = scratch;
     const bool played = playAll(o, bots, work);
     std::filesystem::remove_all(work, ec);
 

@@ -167,8 +167,16 @@ RouteLists& routeLists(engine::Host& host, const CarBehavior& car) {
         lists.frames = 0;
         lists.gates.clear();
         lists.groups.clear();
-        for (GateController* g : host.findAll<GateController>()) lists.gates.emplace_back(g);
-        for (ZombieGroupController* z : host.findAll<ZombieGroupController>()) lists.groups.emplace_back(z);
+        // As findAll would list them, straight into the kept storage.
+        host.forEachActiveObject([&](engine::SceneObject& o) {
+            for (auto& c : o.components()) {
+                if (c->destroyed()) continue;
+                if (c->type().isA(GateController::staticType()))
+                    lists.gates.emplace_back(static_cast<GateController*>(c.get()));
+                if (c->type().isA(ZombieGroupController::staticType()))
+                    lists.groups.emplace_back(static_cast<ZombieGroupController*>(c.get()));
+            }
+        });
     }
     return lists;
 }

@@ -9,9 +9,9 @@
 // 2. It reads the road kCasualSight units ahead of the car (a phone screen's worth, about 40);
 //    nothing farther counts, not even for the worth of equipment.
 // 3. It knows only what the screen shows: the kind of each gate; the value of a gate that carries
-//    a value label (gear), else the kind's usual value; the zombies on the road, and a zone's
-//    zombies where they stand waiting to rise. On that it chooses its lane by the skilled bot's
-//    rules 2 to 6.
+//    a value label (gear), else the kind's usual value; the zombies on the road. (A zone's
+//    zombies rise when the car is about 50 units away, beyond its sight, so it never sees the
+//    places they wait at.) On that it chooses its lane by the skilled bot's rules 2 to 6.
 // 4. In kMisjudgeShare of its decisions (4 %) it misjudges: it goes for the lane one gate width
 //    beside the one it meant, to a random side that stays on the road.
 // 5. It steers with a finger: each decision aims off the lane's centre by 0.3 to 1.2 units to a

@@ -54,21 +54,31 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::init(std::string& error) {
+    if (!options_.contentDir.empty()) {
+        // Said of the folder itself, before any file in it is looked for.
+        std::error_code ec;
+        const auto status = std::filesystem::status(options_.contentDir, ec);
+        if (!std::filesystem::exists(status))
+            return error = "--content " + options_.contentDir + ": no such folder", false;
+        if (!std::filesystem::is_directory(status))
+            return error = "--content " + options_.contentDir + ": not a folder", false;
+        if (!std::filesystem::is_directory(std::filesystem::path(options_.contentDir) / "Scenes", ec))
+            return error = "--content " + options_.contentDir + ": not a content folder (it has no Scenes folder)", false;
+    }
     if (!options_.replayFile.empty()) {
         if (!loadRecording(options_.replayFile, replay_, error)) return false;
         options_.seed = replay_.seed;
         options_.startScene = replay_.startScene;
-        // The replay starts from the saved values the run started from, in a folder of its own,
-        // so it neither depends on nor changes the player's progress.
-        if (replay_.version >= 2) {
-            std::error_code ec;
-            std::string pattern = (std::filesystem::temp_directory_path(ec) / "gatecrash-replay-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) return error = "cannot make a data folder for the replay", false;
-            replayDataDir_ = pattern;
-            engine::Store store(replayDataDir_);
-            for (auto& [key, value] : replay_.store) store.setInt(key, value);
-            options_.dataDir = replayDataDir_;
-        }
+        // Every replay runs in a folder of its own, so it neither depends on nor changes the
+        // player's progress: from the saved values the run started from, or (a version-1 file,
+        // which kept none) from none.
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gatecrash-replay-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return error = "cannot make a data folder for the replay", false;
+        replayDataDir_ = pattern;
+        engine::Store store(replayDataDir_);
+        for (auto& [key, value] : replay_.store) store.setInt(key, value);
+        options_.dataDir = replayDataDir_;
     }
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -1,5 +1,6 @@
 // The game's fields of a trace line.
 #include <cmath>
+#include <cstring>
 
 #include "apps/gatecrash/trace.h"
 #include "engine/host/host.h"
@@ -26,10 +27,24 @@ void addAdsFields(engine::Host& host, nlohmann::json& line) {
 }  // namespace
 
 TraceWriter::LineTrigger adsTraceTrigger() {
-    return [last = std::string()](engine::Host& host) mutable {
-        const AdsManager* ads = host.findFirst<AdsManager>();
-        std::string now = ads ? std::string(ads->showingName()) + "/" + std::to_string(ads->rewardsGranted()) : "";
-        const bool changed = !last.empty() && now != last;
+    // What the line follows: the ad on screen and the rewards granted, while the service exists.
+    struct Seen {
+        bool service = false;
+        const char* showing = "";
+        int rewards = 0;
+    };
+    // The service is held once found (a search of every object each frame costs as much as a
+    // level's frame); it is searched again when it is gone or switched off.
+    return [last = Seen(), found = engine::Ref<AdsManager>()](engine::Host& host) mutable {
+        const AdsManager* ads = found.get();
+        if (!ads || !ads->object().activeInHierarchy()) {
+            found = engine::Ref<AdsManager>(host.findFirst<AdsManager>());
+            ads = found.get();
+        }
+        Seen now;
+        if (ads) now = Seen{true, ads->showingName(), ads->rewardsGranted()};
+        const bool changed = last.service && (!now.service || std::strcmp(now.showing, last.showing) != 0 ||
+                                              now.rewards != last.rewards);
         last = now;
         return changed;
     };

@@ -4,6 +4,7 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
+#include "engine/log/log.h"
 #include "engine/platform/stop_signal.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    engine::log::setStandardErrorLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);
     bool wantWindow = !options.headless;
     const bool screenshots = !options.screenshotFile.empty() || !options.screenshotDir.empty();
     if (wantWindow && !displayAvailable() && !screenshots) {

@@ -11,8 +11,10 @@ const char* usageText() {
            "  --bot skilled|casual|idle\n"
            "                        which bot plays with --autoplay (default skilled; casual plays\n"
            "                        like a person on a phone, idle touches once and never steers)\n"
-           "  --seconds N           stop after N seconds of game time\n"
+           "  --seconds N           stop after N seconds of game time (at most 86400)\n"
            "  --trace               print one JSON line per second of game time\n"
+           "  --verbose             print the game's informational log lines too (slow zones, ad\n"
+           "                        calls); without it only warnings and errors\n"
            "  --seed N              seed of the random generator (default: from the clock)\n"
            "  --data-dir DIR        where the saved progress lives (default: the XDG data home)\n"
            "  --content DIR         content folder (default: the game's own)\n"
@@ -29,10 +31,13 @@ const char* usageText() {
 }
 
 namespace {
+// Game time of any option: up to a day, so a typo cannot run for ever.
+constexpr double kMaxGameSeconds = 86400;
+
 bool parseDouble(const char* s, double& out) {
     char* end = nullptr;
     out = std::strtod(s, &end);
-    return end && *end == '\0' && end != s && out >= 0;
+    return end && *end == '\0' && end != s && out >= 0 && out <= kMaxGameSeconds;
 }
 bool parseU64(const char* s, uint64_t& out) {
     auto r = std::from_chars(s, s + std::strlen(s), out);
@@ -55,6 +60,7 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         if (a == "--headless") o.headless = true;
         else if (a == "--autoplay") o.autoplay = true;
         else if (a == "--trace") o.trace = true;
+        else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--bot") {
             if (!value(v)) return false;
@@ -62,11 +68,11 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         } else if (a == "--seconds") {
             double d;
             if (!value(v)) return false;
-            if (!parseDouble(v, d)) return error = "--seconds needs a number of seconds", false;
+            if (!parseDouble(v, d)) return error = "--seconds needs a number of seconds from 0 to 86400", false;
             o.seconds = d;
         } else if (a == "--at") {
             if (!value(v)) return false;
-            if (!parseDouble(v, o.screenshotAt)) return error = "--at needs a number of seconds", false;
+            if (!parseDouble(v, o.screenshotAt)) return error = "--at needs a number of seconds from 0 to 86400", false;
         } else if (a == "--seed") {
             uint64_t s;
             if (!value(v)) return false;
@@ -93,7 +99,7 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         } else if (a == "--every") {
             if (!value(v)) return false;
             if (!parseDouble(v, o.screenshotEvery) || o.screenshotEvery <= 0)
-                return error = "--every needs a positive number of seconds", false;
+                return error = "--every needs a number of seconds above 0, at most 86400", false;
         } else if (a == "--window") {
             if (!value(v)) return false;
             int w = 0, h = 0;

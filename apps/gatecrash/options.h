@@ -11,6 +11,8 @@ struct AppOptions {
     bool autoplay = false;
     BotKind bot = BotKind::Skilled;  // which bot plays with autoplay
     bool trace = false;
+    // Informational log lines (slow zones, ad calls) on standard error too.
+    bool verbose = false;
     bool help = false;
     std::optional<double> seconds;  // stop after this much game time
     std::string dataDir;

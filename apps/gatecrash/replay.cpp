@@ -6,29 +6,25 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "engine/core/file_write.h"
 #include "engine/core/untrusted.h"
 
 using nlohmann::json;
 
 bool saveRecording(const std::string& file, const Recording& r, std::string& error) {
-    std::string tmp = file + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return error = "cannot write " + file, false;
     json store = json::object();
     for (auto& [key, value] : r.store) store[key] = value;
-    out << json{{"version", Recording::kVersion}, {"seed", r.seed}, {"scene", r.startScene}, {"store", store}}.dump()
-        << "\n";
+    std::string out =
+        json{{"version", Recording::kVersion}, {"seed", r.seed}, {"scene", r.startScene}, {"store", store}}.dump() +
+        "\n";
     char line[200];
     for (const auto& f : r.frames) {
         // %.9g keeps every bit of a float, so the replay steps the same times.
         std::snprintf(line, sizeof line, "[%.9g,%d,%d,%d,%.9g,%.9g,%d,%d,%d]\n", double(f.dt), f.held, f.released,
                       f.pressed, double(f.x), double(f.y), f.screenWidth, f.screenHeight, f.keys);
-        out << line;
+        out += line;
     }
-    out.close();
-    if (!out) return error = "cannot write " + file, false;
-    if (std::rename(tmp.c_str(), file.c_str()) != 0) return error = "cannot write " + file, false;
-    return true;
+    return engine::writeFileAtomically(file, out, error);
 }
 
 namespace {
@@ -131,6 +127,7 @@ bool parseRecording(const std::string& text, const std::string& name, Recording&
             return error = name + ":" + std::to_string(lineNo) + ": " + why, false;
         loaded.frames.push_back(fr);
     }
+    if (loaded.frames.empty()) return error = name + " has a header but no frames: nothing to replay", false;
     r = std::move(loaded);
     return true;
 }

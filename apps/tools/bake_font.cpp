@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_write.h"
 #include "engine/platform/font_atlas.h"
 
 namespace {
@@ -162,14 +163,14 @@ int main(int argc, char** argv) {
 
   const std::string dir = argv[3];
   const std::string png = dir + "/Atlas.png", metrics = dir + "/Atlas.json";
-  if (!stbi_write_png(png.c_str(), baked.width, baked.height, 1, baked.pixels.data(), baked.width)) {
-    std::fprintf(stderr, "bake_font: cannot write %s\n", png.c_str());
-    return 1;
-  }
-  std::ofstream out(metrics, std::ios::binary | std::ios::trunc);
-  out << engine::bakedFontMetricsJson(baked);
-  if (!out.flush()) {
-    std::fprintf(stderr, "bake_font: cannot write %s\n", metrics.c_str());
+  std::string encoded, error;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &encoded, baked.width, baked.height, 1, baked.pixels.data(), baked.width) ||
+      !engine::writeFileAtomically(png, encoded, error) ||
+      !engine::writeFileAtomically(metrics, engine::bakedFontMetricsJson(baked), error)) {
+    std::fprintf(stderr, "bake_font: %s\n", error.empty() ? ("cannot encode " + png).c_str() : error.c_str());
     return 1;
   }
   return 0;

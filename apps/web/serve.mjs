@@ -36,10 +36,19 @@ export function serve(root, port = 8080) {
       response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
     } else {
       // The service worker keeps the offline copy; the browser's own cache must not hide an update.
-      response.writeHead(200, {'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-                               'Content-Length': size, 'Cache-Control': 'no-cache'});
-      if (request.method === 'HEAD') response.end();
-      else createReadStream(file).pipe(response);
+      const headers = {'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+                       'Content-Length': size, 'Cache-Control': 'no-cache'};
+      if (request.method === 'HEAD') {
+        response.writeHead(200, headers).end();
+        return;
+      }
+      // A file that cannot be opened or read (gone, unreadable) fails this request only.
+      const stream = createReadStream(file);
+      stream.on('open', () => stream.pipe(response.writeHead(200, headers)));
+      stream.on('error', (e) => {
+        if (response.headersSent) response.destroy();
+        else response.writeHead(e.code === 'ENOENT' ? 404 : 500, {'Content-Type': 'text/plain'}).end('cannot read\n');
+      });
     }
   });
   return new Promise((resolve, reject) => {

@@ -10,7 +10,11 @@
 
 static std::atomic<uint64_t> g_allocations{0};
 
+static AllocationHook g_hook = nullptr;
+static thread_local bool t_inHook = false;
+
 uint64_t allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+void setAllocationHook(AllocationHook hook) { g_hook = hook; }
 
 extern "C" {
 void* __libc_malloc(size_t);
@@ -19,7 +23,14 @@ void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 
-static void counted() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+static void counted() {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_hook && !t_inHook) {
+        t_inHook = true;
+        g_hook();
+        t_inHook = false;
+    }
+}
 
 void* malloc(size_t n) {
     counted();

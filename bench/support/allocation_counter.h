@@ -4,3 +4,7 @@
 #include <cstdint>
 
 uint64_t allocationCount();
+
+// While set, called on every allocation (not for allocations the hook itself makes).
+using AllocationHook = void (*)();
+void setAllocationHook(AllocationHook hook);

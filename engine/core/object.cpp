@@ -39,7 +39,15 @@ void Node::setPosition(const Vec3& world) {
     else setLocalPosition(world);
 }
 
-Quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Node::rotation() const {
+    if (!parent_) return localRotation_;
+    const uint64_t stamp = placementStamp();
+    if (rotationStamp_ != stamp) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        rotationStamp_ = stamp;
+    }
+    return worldRotation_;
+}
 
 void Node::setRotation(const Quat& world) {
     if (parent_) setLocalRotation(glm::normalize(glm::inverse(parent_->rotation()) * world));
@@ -73,7 +81,15 @@ void Node::setLocalScale(const Vec3& s) {
     markDirty();
 }
 
-Vec3 Node::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Node::lossyScale() const {
+    if (!parent_) return localScale_;
+    const uint64_t stamp = placementStamp();
+    if (scaleStamp_ != stamp) {
+        worldScale_ = parent_->lossyScale() * localScale_;
+        scaleStamp_ = stamp;
+    }
+    return worldScale_;
+}
 
 Vec3 Node::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.f)); }
 

@@ -80,6 +80,11 @@ private:
     // descendants (a moved root of a deep tree costs the same as a leaf).
     uint64_t stamp_ = nextStamp();
     mutable uint64_t worldStamp_ = 0;  // the placement world_ was computed for
+    // The world rotation and scale of a node with a parent, kept the same way: each is the parent's
+    // times the local one, and a deep tree would otherwise multiply its way up on every call.
+    mutable Quat worldRotation_{kIdentityRotation};
+    mutable Vec3 worldScale_{1.f};
+    mutable uint64_t rotationStamp_ = 0, scaleStamp_ = 0;
 };
 
 // What a trigger volume reports. The pointers are valid during the call only.

@@ -172,10 +172,19 @@ SceneObject* Host::instantiate(const std::string& templatePath, const Vec3& posi
     return proto ? clone(*proto, position, rotation) : nullptr;
 }
 
+Host::ActivationScope::ActivationScope(Host& h)
+    : host(h), lists(h.activationLists_.size() > h.activationDepth_ ? h.activationLists_[h.activationDepth_]
+                                                                    : h.activationLists_.emplace_back()) {
+    ++host.activationDepth_;
+    lists.on.clear();
+    lists.off.clear();
+}
+
 void Host::activateTree(SceneObject& root) {
     if (!root.scene_) return;
     bool parentActive = !root.node_.parent_ || root.node_.parent_->object().activeInHierarchy_;
-    std::vector<SceneObject*> on, off;
+    ActivationScope scope(*this);
+    auto& [on, off] = scope.lists;
     refreshActive(root, parentActive, on, off);
     for (SceneObject* o : on)
         if (!o->destroyed_) createAndEnable(*o);
@@ -209,7 +218,8 @@ void Host::setObjectActive(SceneObject& object, bool active) {
     object.activeSelf_ = active;
     if (!object.scene_ || object.destroyed_) return;
     bool parentActive = !object.node_.parent_ || object.node_.parent_->object().activeInHierarchy_;
-    std::vector<SceneObject*> on, off;
+    ActivationScope scope(*this);
+    auto& [on, off] = scope.lists;
     refreshActive(object, parentActive, on, off);
     for (SceneObject* o : off)
         for (auto& c : o->components_)
@@ -527,7 +537,7 @@ bool Host::buildScene(const std::string& name) {
     unloadActiveScene();
     activeScene_->name_ = name;
     if (fixedStep) time_.setFixedDeltaTime(*fixedStep);
-    buildObjects(json["objects"], file);
+    if (buildObjects(json["objects"], file).empty()) log::warn("scene: " + file + " has no objects; the scene is empty");
     return true;
 }
 

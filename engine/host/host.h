@@ -1,6 +1,7 @@
 #pragma once
 // The host: owns the scenes and their objects, runs the loop of fixed steps and frames, and
 // holds time, routines, scheduled calls, resources and the persistent store.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,6 +184,20 @@ private:
     std::unique_ptr<Scene> activeScene_;
     std::unique_ptr<Scene> keptScene_;
     std::vector<std::unique_ptr<SceneObject>> objects_;  // every live object, prototypes included
+    // What one change of activation turns on and off, kept so that a change allocates nothing; a
+    // change made from inside a change (an onEnable switching other objects) gets lists of its own.
+    struct ActivationLists {
+        std::vector<SceneObject*> on, off;
+    };
+    std::deque<ActivationLists> activationLists_;
+    size_t activationDepth_ = 0;
+    // Lends the lists of the next depth, empty, for the change in its scope.
+    struct ActivationScope {
+        explicit ActivationScope(Host& host);
+        ~ActivationScope() { --host.activationDepth_; }
+        Host& host;
+        ActivationLists& lists;
+    };
     // The roots an outermost forEachActiveObject walks (kept, so a walk every frame allocates nothing).
     mutable std::vector<SceneObject*> walkRoots_;
     mutable int walkDepth_ = 0;

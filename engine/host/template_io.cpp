@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/core/file_write.h"
 #include "engine/core/untrusted.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
@@ -18,6 +19,10 @@ SceneObject* TemplateLoader::buildTemplate(const Json& root) {
         return nullptr;
     }
     SceneObject* top = buildObject(root, nullptr, nullptr, "");
+    if (top && tooMany_) {
+        host_.destroyImmediate(top);
+        return nullptr;
+    }
     if (!top) return nullptr;
     ctx_.lookup = [top](std::string_view path) -> SceneObject* {
         if (path.empty() || path == ".") return top;
@@ -37,6 +42,11 @@ std::vector<SceneObject*> TemplateLoader::buildScene(const Json& objects, Scene*
             continue;
         }
         if (SceneObject* o = buildObject(objects[i], scene, nullptr, "")) roots.push_back(o);
+        if (tooMany_) break;
+    }
+    if (tooMany_) {
+        for (SceneObject* r : roots) host_.destroyImmediate(r);
+        return {};
     }
     ctx_.lookup = [roots](std::string_view path) -> SceneObject* {
         auto slash = path.find('/');
@@ -80,7 +90,28 @@ static std::string childPath(const std::string& parent, const std::string& name)
     return parent.empty() ? name : parent + "/" + name;
 }
 
+static int treeSize(const Node& n) {
+    int size = 1;
+    for (int i = 0; i < n.childCount(); ++i) size += treeSize(*n.child(i));
+    return size;
+}
+
+bool TemplateLoader::addObjects(int n) {
+    if (!tooMany_ && objects_ + n <= kMaxLoadedObjects) {
+        objects_ += n;
+        return true;
+    }
+    if (!tooMany_) {
+        ctx_.where = "";
+        ctx_.error("more than " + std::to_string(kMaxLoadedObjects) +
+                   " objects once its templates are expanded; not loaded");
+        tooMany_ = true;
+    }
+    return false;
+}
+
 SceneObject* TemplateLoader::buildObject(const Json& j, Scene* scene, Node* parent, const std::string& parentPath) {
+    if (tooMany_) return nullptr;
     SceneObject* o = nullptr;
     std::string name;
     if (j.contains("name")) {
@@ -95,12 +126,15 @@ SceneObject* TemplateLoader::buildObject(const Json& j, Scene* scene, Node* pare
         SceneObject* proto = path.empty() ? nullptr : host_.resources().loadTemplate(path);
         ctx_.where = childPath(parentPath, name.empty() ? "?" : name);
         if (!proto) {
-            ctx_.error("template '" + path + "' is missing");
+            // Once per template: a file may use a broken one many times.
+            if (missing_.insert(path).second) ctx_.error("template '" + path + "' is missing");
             return nullptr;
         }
+        if (!addObjects(treeSize(proto->node()))) return nullptr;
         o = host_.cloneTree(*proto, scene, parent);
         if (!name.empty()) o->setName(name);
     } else {
+        if (!addObjects(1)) return nullptr;
         o = host_.newObject(name.empty() ? "Object" : name, scene);
         if (parent) {
             if (scene) std::erase(const_cast<std::vector<SceneObject*>&>(scene->roots()), o);
@@ -282,19 +316,12 @@ Json saveTree(const SceneObject& root) {
 }
 
 bool saveTemplateFile(const SceneObject& root, const std::string& file) {
-    std::string text = saveTree(root).dump(2) + "\n";
-    std::string tmp = file + ".tmp";
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) log::error("template: could not write " + file);
-    return ok;
+    std::string error;
+    if (writeFileAtomically(file, saveTree(root).dump(2) + "\n", error)) return true;
+    log::error("template: " + error);
+    return false;
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 // References are paths of names from the top of the file: in a template the root is "." and its
 // children "Model", "Model/Wheel"; in a scene the first name is a root object. "Name[1]" picks the
 // second sibling of that name.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,18 @@ namespace engine {
 class Host;
 class Scene;
 
+// Objects one template or scene may hold once the templates it uses are expanded: far above the
+// largest the game ships, low enough that templates which include each other many times over
+// are refused before they fill memory.
+constexpr int kMaxLoadedObjects = 20000;
+
 class TemplateLoader {
 public:
     TemplateLoader(Host& host, std::string file);
-    // A prototype tree outside every scene; nullptr when the root is unusable.
+    // A prototype tree outside every scene; nullptr when the root is unusable or the tree would
+    // hold more than kMaxLoadedObjects (one error, naming the file).
     SceneObject* buildTemplate(const Json& root);
-    // Root objects in `scene`; the caller activates them.
+    // Root objects in `scene`; the caller activates them. None past kMaxLoadedObjects.
     std::vector<SceneObject*> buildScene(const Json& objects, Scene* scene);
     int errorCount() const { return ctx_.errorCount(); }
 
@@ -36,8 +43,13 @@ private:
     SceneObject* buildObject(const Json& j, Scene* scene, Node* parent, const std::string& path);
     void applyPlacement(SceneObject& o, const Json& j);
     void applyComponents(SceneObject& o, const Json& list, const std::string& path);
+    // Counts `n` more objects; false (with one error for the whole load) past the cap.
+    bool addObjects(int n);
     Host& host_;
     LoadContext ctx_;
+    std::set<std::string> missing_;
+    int objects_ = 0;
+    bool tooMany_ = false;
 };
 
 // The tree under `root` as a template file's JSON (references outside it are saved as null).

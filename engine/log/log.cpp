@@ -6,16 +6,19 @@ namespace engine {
 namespace {
 LogCapture* g_capture = nullptr;
 bool g_quiet = false;
+LogLevel g_stderrLevel = LogLevel::Info;
 }  // namespace
 
 void log::write(LogLevel level, const std::string& line) {
     if (g_capture) g_capture->lines_.push_back({level, line});
-    if (g_quiet) return;
+    if (g_quiet || int(level) < int(g_stderrLevel)) return;
     const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
     std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
 }
 
 void log::setQuiet(bool quiet) { g_quiet = quiet; }
+
+void log::setStandardErrorLevel(LogLevel level) { g_stderrLevel = level; }
 
 LogCapture::LogCapture() : outer_(g_capture) { g_capture = this; }
 LogCapture::~LogCapture() { g_capture = outer_; }

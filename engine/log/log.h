@@ -16,6 +16,9 @@ inline void error(const std::string& line) { write(LogLevel::Error, line); }
 
 // Silences standard error (the lines still reach a capture); for benchmarks and noisy tests.
 void setQuiet(bool quiet);
+// Lines below `level` reach a capture but not standard error (default: every line does). The
+// game shows only warnings and errors there unless asked for more.
+void setStandardErrorLevel(LogLevel level);
 
 }  // namespace log
 

@@ -1,6 +1,7 @@
 #include "engine/media/ui.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/log/log.h"
 #include "engine/media/input.h"
@@ -279,10 +280,20 @@ void Button::press() {
 
 namespace {
 
+// The canvas roots of a walk, kept from frame to frame so a walk allocates nothing; a walk from
+// inside a walk gets lists of its own.
+struct WalkRoots {
+    std::deque<std::vector<Canvas*>> lists;  // growing keeps the outer walks' lists in place
+    size_t depth = 0;
+};
+
 // Visits the enabled UI components of every canvas tree in draw order.
 template <class Visit>
 void walkUi(const Host& host, Visit&& visit) {
-    std::vector<Canvas*> roots;
+    static WalkRoots walks;
+    if (walks.lists.size() <= walks.depth) walks.lists.resize(walks.depth + 1);
+    std::vector<Canvas*>& roots = walks.lists[walks.depth];
+    roots.clear();
     host.forEachActiveObject([&](SceneObject& o) {
         Canvas* c = enabledCanvasOn(o);
         if (!c) return;
@@ -290,8 +301,19 @@ void walkUi(const Host& host, Visit&& visit) {
         if (p && nearestCanvas(p->object())) return;  // nested canvases draw with their root
         roots.push_back(c);
     });
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+    // By sort order, keeping scene order among equals; an insertion sort, as the roots are few
+    // (a stable sort would take a buffer from the heap).
+    for (size_t i = 1; i < roots.size(); ++i) {
+        Canvas* c = roots[i];
+        size_t j = i;
+        for (; j > 0 && roots[j - 1]->sortOrder() > c->sortOrder(); --j) roots[j] = roots[j - 1];
+        roots[j] = c;
+    }
+    ++walks.depth;
+    struct Leave {
+        WalkRoots& w;
+        ~Leave() { --w.depth; }
+    } leave{walks};
 
     struct Walker {
         Visit& visit;
@@ -300,7 +322,9 @@ void walkUi(const Host& host, Visit&& visit) {
             Layout here = parent;
             if (Canvas* c = enabledCanvasOn(o)) here = {c, canvasBox(c), Vec2(1.f)};
             else if (UiRect* r = enabledRectOn(o)) here = placeRect(*r, parent);
-            for (Group* g : o.getComponents<Group>()) {
+            for (auto& comp : o.components()) {
+                if (comp->destroyed() || !comp->type().isA(Group::staticType())) continue;
+                const Group* g = static_cast<const Group*>(comp.get());
                 if (!g->enabled()) continue;
                 groups.alpha *= g->alpha();
                 groups.interactable = groups.interactable && g->interactable();

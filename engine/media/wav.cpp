@@ -8,6 +8,8 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/file_write.h"
+
 namespace engine {
 
 namespace {
@@ -80,8 +82,7 @@ float decodeSample(const unsigned char* p, const Format& f) {
       const std::uint32_t bits = readU32(p);
       float v;
       std::memcpy(&v, &bits, sizeof v);
-      if (!std::isfinite(v)) return 0.0f;
-      return std::clamp(v, -1.0f, 1.0f);
+      return v;  // checked and clipped by the caller
     }
   }
 }
@@ -159,8 +160,12 @@ bool loadWav(const std::string& path, PcmSound& out, std::string& error) {
   decoded.sampleRate = static_cast<int>(format.sampleRate);
   decoded.channels = format.channels;
   decoded.samples.resize(frames * format.channels);
-  for (std::size_t i = 0; i < decoded.samples.size(); ++i)
-    decoded.samples[i] = decodeSample(data + i * bytesPerSample, format);
+  for (std::size_t i = 0; i < decoded.samples.size(); ++i) {
+    const float v = decodeSample(data + i * bytesPerSample, format);
+    // A float sample that is no number is a broken file, not silence.
+    if (!std::isfinite(v)) return fail(error, path, "sample " + std::to_string(i) + " is not a finite number");
+    decoded.samples[i] = std::clamp(v, -1.0f, 1.0f);
+  }
   out = std::move(decoded);
   error.clear();
   return true;
@@ -198,11 +203,10 @@ bool saveWav(const std::string& path, const PcmSound& s, std::string& error) {
     writeU16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767.0f))));
   }
 
-  std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-  if (!outFile) return fail(error, path, "cannot create file");
-  outFile.write(b.data(), static_cast<std::streamsize>(b.size()));
-  outFile.close();
-  if (!outFile) return fail(error, path, "write error");
+  if (!writeFileAtomically(path, b, error)) {
+    error = "wav: " + error;
+    return false;
+  }
   error.clear();
   return true;
 }

@@ -1,14 +1,18 @@
 // The physics world: its construction, the order of one step, and its settings and counts.
 #include "engine/physics/world.h"
 
+#include "engine/log/log.h"
+
 namespace engine::physics_detail {
 
 // ---------------- construction ----------------
 
 World::World(Host& host) : host_(host) {
+    if (!kBulletMemoryInstalled) log::error("physics: Bullet's memory pools are not installed");
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairCache_ = std::make_unique<PairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
@@ -78,7 +82,8 @@ void World::setGravity(const Vec3& g) {
     }
 }
 
-PhysicsSystem::Counts World::counts() const {
+PhysicsSystem::Counts World::counts() {
+    flushPurges();
     PhysicsSystem::Counts n;
     n.bodies = int(bodies_.size());
     n.colliders = int(colliders_.size());

@@ -46,6 +46,7 @@ struct Actor {
     std::vector<ColliderState*> parts;         // child shape index -> collider
     bool trigger = false;
     bool inWorld = false;
+    int pairs = 0;  // broadphase pairs it is in, counted by PairCache
 
     ColliderState* only = nullptr;  // the sole part, when there is exactly one
 
@@ -150,6 +151,18 @@ struct Pair {
     bool trigger() const { return key & 1u; }
 };
 
+// Bullet's pair cache, which scans every pair in the world to drop those of an object that
+// leaves it. This one counts each actor's pairs, so that the scan stops after the last of them
+// (an actor in none, as most of a road's static colliders, leaves without a scan). The pairs,
+// and their order, are Bullet's own.
+class PairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+};
+
 // An event waiting for delivery, held by handles so a handler may destroy anything.
 struct PendingEvent {
     enum class Kind : uint8_t { TriggerExit, TriggerEnter, Contact };
@@ -192,7 +205,7 @@ public:
     void setContactOffset(float d) { contactOffset_ = d < 0.f ? 0.f : d; }
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit, bool hitTriggers);
     std::vector<Collider*> overlapSphere(const Vec3& center, float radius, bool includeTriggers);
-    PhysicsSystem::Counts counts() const;
+    PhysicsSystem::Counts counts();
     bool jointActing(const Joint& j) const { return j.state_ && j.state_->constraint && j.state_->linked; }
 
 private:
@@ -220,11 +233,15 @@ private:
     void collectPairs();
     void deliver();
     void deliverSide(PendingEvent::Kind kind, const Ref<Collider>& self, const Ref<Collider>& other, const Vec3& point);
+    // A removed collider's pairs leave the last step's list: marked now, and dropped in one pass
+    // before the list is read (a collider that takes the slot in the meantime is in none of them).
     void purgePairs(uint32_t colliderId);
+    void flushPurges();
 
     Host& host_;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<PairCache> pairCache_;  // outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
@@ -258,6 +275,8 @@ private:
     bool flushing_ = false;
 
     std::vector<Pair> current_, previous_, sortScratch_;
+    std::vector<uint8_t> purging_;  // by collider id
+    bool purgePending_ = false;
     std::vector<PendingEvent> exits_, enters_;
     std::vector<Ref<Component>> receivers_;
     std::vector<ColliderState*> scratchSolids_, scratchTriggers_;
@@ -268,6 +287,10 @@ inline World* worldOf(const Component& c) {
     PhysicsSystem* s = c.object().host().system<PhysicsSystem>();
     return s ? &s->world() : nullptr;
 }
+
+// True once Bullet allocates from the engine's pools (bullet_memory.cpp), which happens while the
+// program starts; the world reads it so that the pools are always linked in.
+extern const bool kBulletMemoryInstalled;
 
 inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }

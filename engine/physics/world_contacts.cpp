@@ -40,11 +40,66 @@ void sortPairs(std::vector<Pair>& pairs, std::vector<Pair>& scratch) {
     }
 }
 
+// The actor of a broadphase proxy; every collision object in the world has one.
+Actor* actorOfProxy(const btBroadphaseProxy* p) {
+    return actorOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
+
+void countPair(btBroadphaseProxy* a, btBroadphaseProxy* b, int change) {
+    if (Actor* x = actorOfProxy(a)) x->pairs += change;
+    if (Actor* y = actorOfProxy(b)) y->pairs += change;
+}
+
 }  // namespace
+
+// ---------------- the pair cache ----------------
+
+btBroadphasePair* PairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (getNumOverlappingPairs() != before) countPair(a, b, 1);
+    return pair;
+}
+
+void* PairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) {
+    const int before = getNumOverlappingPairs();
+    void* info = btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+    if (getNumOverlappingPairs() != before) countPair(a, b, -1);
+    return info;
+}
+
+// Bullet's own scan, which stops once the actor's last pair is gone: a removed pair's slot takes
+// the last pair of the array, which is looked at next, so the pairs left, and their order, are
+// those of the whole scan.
+void PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    const Actor* a = actorOfProxy(proxy);
+    if (!a) return btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    for (int i = 0; a->pairs > 0 && i < pairs.size();) {
+        btBroadphasePair& p = pairs[i];
+        if (p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) removeOverlappingPair(p.m_pProxy0, p.m_pProxy1, dispatcher);
+        else ++i;
+    }
+}
+
+// Drops the contact algorithms of the actor's pairs, also stopping after its last one.
+void PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    const Actor* a = actorOfProxy(proxy);
+    if (!a) return btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    int left = a->pairs;
+    for (int i = 0; left > 0 && i < pairs.size(); ++i) {
+        btBroadphasePair& p = pairs[i];
+        if (p.m_pProxy0 != proxy && p.m_pProxy1 != proxy) continue;
+        cleanOverlappingPair(p, dispatcher);
+        --left;
+    }
+}
 
 // ---------------- events ----------------
 
 void World::collectPairs() {
+    flushPurges();
     current_.clear();
     const int manifolds = dispatcher_->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
@@ -98,7 +153,19 @@ void World::collectPairs() {
 }
 
 void World::purgePairs(uint32_t id) {
-    std::erase_if(previous_, [id](const Pair& p) { return p.a->id == id || p.b->id == id; });
+    if (purging_.size() <= id) purging_.resize(std::max(colliderPool_.size(), size_t(id) + 1));
+    purging_[id] = 1;
+    purgePending_ = true;
+}
+
+void World::flushPurges() {
+    if (!purgePending_) return;
+    // The two ids are in the key (see Pair); the states behind the pointers may be reused.
+    std::erase_if(previous_, [this](const Pair& p) {
+        return purging_[size_t(p.key >> 33)] || purging_[size_t((p.key >> 1) & 0xffffffffu)];
+    });
+    std::fill(purging_.begin(), purging_.end(), uint8_t(0));
+    purgePending_ = false;
 }
 
 void World::deliver() {

@@ -156,6 +156,12 @@ bool parseBakedFont(std::string_view metrics, const RgbaImage& image, const std:
   for (int f = 0; f < 2; ++f)
     if (!readFace(r, (*faces)[std::size_t(f)], "faces[" + std::to_string(f) + "]", font.faces[f])) return false;
   if (font.faces[0].glyphs.empty() && font.faces[1].glyphs.empty()) return r.fail("faces", "no glyphs at all");
+  // '?' stands in for every character a face lacks; without it such text would draw nothing.
+  for (int f = 0; f < 2; ++f) {
+    const auto& glyphs = font.faces[f].glyphs;
+    if (!glyphs.empty() && std::none_of(glyphs.begin(), glyphs.end(), [](const BakedGlyph& g) { return g.codepoint == '?'; }))
+      return r.fail("faces[" + std::to_string(f) + "]", "no '?' glyph, which stands in for every missing character");
+  }
   font.width = int(w);
   font.height = int(h);
   font.pixels.resize(std::size_t(w) * std::size_t(h));

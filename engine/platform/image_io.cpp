@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/file_write.h"
 #include "engine/core/untrusted.h"
 
 // Content ships PNG only; every other decoder stays out of the build.
@@ -83,9 +84,27 @@ bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error, 
   return decodePngRgba(bytes, path, out, error, bottomRowFirst);
 }
 
+bool writePngRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+                  std::string& error) {
+  if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) {
+    error = path + ": could not be written (the pixels do not match " + std::to_string(width) + "x" +
+            std::to_string(height) + ")";
+    return false;
+  }
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    error = path + ": could not be written (the picture could not be encoded)";
+    return false;
+  }
+  return writeFileAtomically(path, png, error);
+}
+
 bool writePngRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
-  if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) return false;
-  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+  std::string error;
+  return writePngRgba(path, width, height, rgba, error);
 }
 
 }  // namespace engine

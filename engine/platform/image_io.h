@@ -30,8 +30,11 @@ bool decodePngRgba(std::string_view bytes, const std::string& name, RgbaImage& o
 // Reads a PNG file (at most kMaxImageFileBytes) with decodePngRgba.
 bool loadImageRgba(const std::string& path, RgbaImage& out, std::string& error, bool bottomRowFirst = false);
 
-// Writes RGBA pixels (width * height * 4 bytes, rows top to bottom) as a PNG.
-// Returns false when the sizes do not match or the file cannot be written.
+// Writes RGBA pixels (width * height * 4 bytes, rows top to bottom) as a PNG, whole or not at all
+// (writeFileAtomically). Returns false with `error` when the sizes do not match or the file
+// cannot be written.
+bool writePngRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+                  std::string& error);
 bool writePngRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace engine

@@ -784,8 +784,9 @@ bool Renderer::savePng(const std::string& path) {
   std::vector<std::uint8_t> rgba;
   int width = 0, height = 0;
   if (!readPixels(rgba, width, height)) return false;
-  if (!writePngRgba(path, width, height, rgba)) {
-    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "renderer: cannot write %s", path.c_str());
+  std::string error;
+  if (!writePngRgba(path, width, height, rgba, error)) {
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "renderer: %s", error.c_str());
     return false;
   }
   return true;

@@ -27,7 +27,15 @@ PlatformServices& PlatformServices::install(Host& host) {
 }
 
 void PlatformServices::post(std::function<void()> event, double delaySeconds) {
-    queue_.push_back({std::move(event), clock_ + (delaySeconds > 0 ? delaySeconds : 0.0), host_.time().frameCount()});
+    const uint64_t frame = std::this_thread::get_id() == mainThread_ ? host_.time().frameCount() : lastFrame_.load();
+    const double due = clock_.load() + (delaySeconds > 0 ? delaySeconds : 0.0);
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    queue_.push_back({std::move(event), due, frame});
+}
+
+size_t PlatformServices::pendingEvents() const {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return queue_.size();
 }
 
 int PlatformServices::addFrameStep(std::function<void()> step) {
@@ -40,18 +48,23 @@ void PlatformServices::removeFrameStep(int id) {
 }
 
 void PlatformServices::beforeUpdate() {
-    clock_ += double(host_.time().unscaledDeltaTime());
+    const double now = clock_.load() + double(host_.time().unscaledDeltaTime());
+    clock_.store(now);
     // A step may add or remove steps: run the ones there were, from a copy kept in member storage
     // so that a frame allocates nothing.
     stepsRunning_ = frameSteps_;
     for (auto& [id, step] : stepsRunning_) step();
     const uint64_t frame = host_.time().frameCount();
     dueNow_.clear();
-    std::erase_if(queue_, [&](Pending& p) {
-        if (p.frame >= frame || p.due > clock_ + 1e-9) return false;
-        dueNow_.push_back(std::move(p));
-        return true;
-    });
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        lastFrame_.store(frame);
+        std::erase_if(queue_, [&](Pending& p) {
+            if (p.frame >= frame || p.due > now + 1e-9) return false;
+            dueNow_.push_back(std::move(p));
+            return true;
+        });
+    }
     // Events posted while these run wait for a later frame.
     for (auto& p : dueNow_) p.event();
     dueNow_.clear();

@@ -5,11 +5,16 @@
 // Events: an SDK never calls back into the game inside the game's call. It posts the event here,
 // and the queue runs it on the main thread in a later frame, in the host's beforeUpdate (after the
 // frame's fixed steps and taps, before the components' update). Events run in the order posted.
+// post may be called from any thread (real SDKs call back on threads of their own); everything
+// else here belongs to the main thread.
 //
 // Clock: SDKs live in real time, not game time (an ad plays on while the game stands still), so
 // the clock adds up each frame's unscaled time: the manual clock of a test drives it exactly.
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/host/host.h"
@@ -30,14 +35,15 @@ public:
 
     Host& host() const { return host_; }
     // Real seconds since the services started, as the frames report them.
-    double clock() const { return clock_; }
+    double clock() const { return clock_.load(); }
     // Wall-clock seconds since the Unix epoch: the start's wall clock plus clock(), so that runs on
     // the manual clock see the same date-times move with their frames.
-    double wallClock() const { return startWallClock_ + clock_; }
+    double wallClock() const { return startWallClock_ + clock_.load(); }
 
     // Runs `event` in the first frame after this one whose clock has reached now + delaySeconds.
+    // From another thread, "this one" is the last frame whose events have been run. Any thread.
     void post(std::function<void()> event, double delaySeconds = 0.0);
-    size_t pendingEvents() const { return queue_.size(); }
+    size_t pendingEvents() const;
     // Runs `step` in every frame, before the due events (an SDK's timers). Returns an id for
     // removeFrameStep (an SDK that goes away).
     int addFrameStep(std::function<void()> step);
@@ -69,8 +75,12 @@ private:
         uint64_t frame;
     };
     Host& host_;
-    double clock_ = 0.0;
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    std::atomic<double> clock_{0.0};
+    // The frame whose events ran last, for posts from other threads.
+    std::atomic<uint64_t> lastFrame_{0};
     double startWallClock_ = 0.0;
+    mutable std::mutex queueMutex_;
     std::vector<Pending> queue_;
     std::vector<std::pair<int, std::function<void()>>> frameSteps_;
     // Scratch of beforeUpdate: the steps being run and the events due this frame.

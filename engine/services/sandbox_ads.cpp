@@ -1,8 +1,10 @@
 #include "engine/services/sandbox_ads.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/random.h"
+#include "engine/core/untrusted.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
 
@@ -10,21 +12,44 @@ namespace engine {
 
 SandboxAdConfig SandboxAdConfig::load(Host& host, const std::string& settingsPath) {
     SandboxAdConfig c;
-    if (host.resources().resolve(settingsPath).empty()) return c;
+    const std::string file = host.resources().resolve(settingsPath);
+    if (file.empty()) return c;
     auto text = host.resources().loadText(settingsPath);
-    const Json file = text ? Json::parse(*text, nullptr, false) : Json();
-    if (!file.is_object() || !file.contains("sandbox")) return c;
-    const Json& j = file["sandbox"];
-    if (!j.is_object()) return c;
-    auto number = [&](const char* key, double& out) {
-        if (j.contains(key) && j[key].is_number() && j[key].get<double>() >= 0) out = j[key].get<double>();
+    if (!text) return c;
+    std::string why;
+    const Json root = parseJsonText(*text, why);
+    auto warn = [&](const std::string& message) {
+        log::warn("ad sandbox: " + file + ": " + message + "; the sandbox's default is used");
     };
-    number("initDelay", c.initDelay);
-    number("loadDelay", c.loadDelay);
-    number("fillRate", c.fillRate);
-    number("rewardedCountdown", c.rewardedCountdown);
-    number("interstitialClosableAfter", c.interstitialClosableAfter);
-    if (j.contains("overlay") && j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
+    if (root.is_discarded()) return warn(why), c;
+    if (!root.is_object() || !root.contains("sandbox")) return c;
+    const Json& j = root["sandbox"];
+    if (!j.is_object()) return warn("\"sandbox\" must be an object, not " + jsonExcerpt(j)), c;
+    // Delays and countdowns of seconds, as a real SDK's would be: never negative, never endless.
+    constexpr double kMaxSeconds = 600;
+    auto number = [&](const char* key, double& out, double max) {
+        if (!j.contains(key)) return;
+        const Json& v = j[key];
+        if (!v.is_number() || !(v.get<double>() >= 0 && v.get<double>() <= max)) {
+            char range[48];
+            std::snprintf(range, sizeof range, "a number from 0 to %g", max);
+            return warn("sandbox." + std::string(key) + " " + jsonExcerpt(v) + " must be " + range);
+        }
+        out = v.get<double>();
+    };
+    for (auto& [key, value] : j.items())
+        if (key != "initDelay" && key != "loadDelay" && key != "fillRate" && key != "rewardedCountdown" &&
+            key != "interstitialClosableAfter" && key != "overlay")
+            log::warn("ad sandbox: " + file + ": unknown setting sandbox." + shortText(key, 60) + "; ignored");
+    number("initDelay", c.initDelay, kMaxSeconds);
+    number("loadDelay", c.loadDelay, kMaxSeconds);
+    number("fillRate", c.fillRate, 1.0);
+    number("rewardedCountdown", c.rewardedCountdown, kMaxSeconds);
+    number("interstitialClosableAfter", c.interstitialClosableAfter, kMaxSeconds);
+    if (j.contains("overlay")) {
+        if (j["overlay"].is_string()) c.overlayTemplate = j["overlay"].get<std::string>();
+        else warn("sandbox.overlay " + jsonExcerpt(j["overlay"]) + " must be a template path");
+    }
     return c;
 }
 

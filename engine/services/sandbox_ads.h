@@ -29,9 +29,10 @@ struct SandboxAdConfig {
     std::string overlayTemplate;            // resource path of the ad drawn over the game
 
     // The tuning in the "sandbox" object of a JSON settings file (a resource path): initDelay,
-    // loadDelay, fillRate, rewardedCountdown, interstitialClosableAfter (numbers, at least 0) and
-    // overlay (a template path). A missing file or object, or a value of the wrong form, keeps the
-    // default. The account's ad units are left empty for the caller to fill.
+    // loadDelay, rewardedCountdown, interstitialClosableAfter (seconds, 0 to 600), fillRate (0 to
+    // 1) and overlay (a template path). A missing file or object keeps the defaults; a value of the
+    // wrong form or range, an unknown key or a file that is not JSON keeps the default with a
+    // warning naming the file and the key. The account's ad units are left empty for the caller.
     static SandboxAdConfig load(Host& host, const std::string& settingsPath);
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_write.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -73,30 +74,8 @@ bool SandboxSocial::appendLine(const std::string& line) {
     };
     std::error_code ec;
     std::filesystem::create_directories(config_.dataDir, ec);
-    const std::string file = eventsFile();
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    // A line torn by a crash is ended first, so that it spoils only itself.
-    std::string out = line;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') out.insert(out.begin(), '\n');
-    }
-    size_t written = 0;
-    while (written < out.size()) {
-        const ssize_t n = ::write(fd, out.data() + written, out.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = n < 0 ? std::strerror(errno) : "short write";
-            ::close(fd);
-            return fail(why);
-        }
-        written += size_t(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    return true;
+    std::string error;
+    return appendLineToFile(eventsFile(), line, error) || fail(error);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "engine/core/file_write.h"
 #include "engine/core/untrusted.h"
 #include "engine/log/log.h"
 
@@ -59,33 +60,10 @@ bool Store::save() {
         log::error("store: not writing " + path_ + ": it exists but could not be read at start");
         return false;
     }
-    std::string text = valuesText();
-    std::string tmp = path_ + ".tmp";
-    // A leftover temporary file (or a link planted in its place) is removed, never followed: the
-    // new one must be a file this write creates.
-    ::unlink(tmp.c_str());
-    std::string why;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (!ok) why = std::strerror(errno);
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            why = n < 0 ? std::strerror(errno) : "short write";
-            ok = false;
-        } else {
-            done += size_t(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
-    if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
-    if (ok && std::rename(tmp.c_str(), path_.c_str()) != 0) ok = false, why = std::strerror(errno);
-    if (!ok) {
-        if (fd >= 0) ::unlink(tmp.c_str());
-        log::error("store: could not write " + path_ + " (" + why + ")");
-    }
-    return ok;
+    std::string error;
+    if (writeFileAtomically(path_, valuesText(), error)) return true;
+    log::error("store: " + error);
+    return false;
 }
 
 }  // namespace engine

@@ -27,15 +27,18 @@ void Store::remove(const std::string& key) {
 bool Store::readValues(std::string_view text, std::string& parseError) {
     values_.clear();
     auto json = parseJsonText(text, parseError);
-    if (!json.is_object()) return false;
+    if (json.is_discarded()) return false;
+    if (!json.is_object()) return parseError = "not a JSON object of saved values", false;
     for (auto& [key, value] : json.items()) {
         if (!value.is_number_integer()) {
             values_.clear();
+            parseError = "\"" + shortText(key, 40) + "\" is not a whole number";
             return false;
         }
         int64_t v = value.get<int64_t>();
         if (v < INT32_MIN || v > INT32_MAX) {
             values_.clear();
+            parseError = "\"" + shortText(key, 40) + "\" is outside the 32-bit range";
             return false;
         }
         values_[key] = int32_t(v);

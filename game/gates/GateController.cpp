@@ -11,6 +11,7 @@
 #include "game/gates/BlockBreak.h"
 #include "game/gates/UIWorldObjInfo.h"
 #include "game/levels/GamePlayManager.h"
+#include "game/levels/RoadMapLimits.h"
 #include "game/weapons/DroneController.h"
 
 using Korvath::Vehicle::Utils::ObjectType;
@@ -46,7 +47,7 @@ void GateController::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_GateRenderer);
     SERIALIZED(_ItemGroup);
     SERIALIZED(_ObjectType);
-    SERIALIZED(_Value);
+    SERIALIZED_RANGE(_Value, -RoadMapLimits::kMaxGateValue, RoadMapLimits::kMaxGateValue);
     SERIALIZED(_PositiveColor);
     OPERATION(HideItem);
     t.template operation<&Self::CreateItemInPlace>("CreateItem");

@@ -1,6 +1,7 @@
 #pragma once
 // Marks a route block and states its length along +z in road units of 100 world units.
 #include "engine/core/fields.h"
+#include "game/levels/RoadMapLimits.h"
 
 class RouteController : public engine::Component {
     ENGINE_COMPONENT(RouteController, engine::Component)
@@ -20,7 +21,7 @@ public:
         SERIALIZED(_RoadGroup);
         SERIALIZED(_GateGroup);
         SERIALIZED(_ZombieGroup);
-        // Longer blocks than this would take minutes to drive; negative ones fold the route back.
-        SERIALIZED_RANGE(count, 0, 1000);
+        // Negative lengths fold the route back; the upper limit is the road-map records' own.
+        SERIALIZED_RANGE(count, 0, RoadMapLimits::kMaxPieces);
     }
 };

@@ -7,6 +7,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/random.h"
 #include "game/foundation/Overlord.h"
+#include "game/levels/RoadMapLimits.h"
 #include "game/sound/SoundManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "game/zombies/FormationNudge.h"
@@ -34,8 +35,8 @@ void ZombieGroupController::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_ZombiePrefab);
     SERIALIZED(_ListZombieController);
     SERIALIZED(_ZombiePosition);
-    SERIALIZED(_ZombieDmg);
-    SERIALIZED(_Amount);
+    SERIALIZED_RANGE(_ZombieDmg, 0, RoadMapLimits::kMaxZombieDamage);
+    SERIALIZED_RANGE(_Amount, 0, RoadMapLimits::kMaxGroupZombies);
     SERIALIZED(_InitZone);
     OPERATION(DoGenerate);
     OPERATION(PlaySound);

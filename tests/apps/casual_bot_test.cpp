@@ -55,7 +55,12 @@ TEST(CasualBotTest, ActsOneReactionTimeAfterItGlances) {
         const double reaction = d.actsAt - d.at;
         EXPECT_GE(reaction, kReactionMin - 1e-9);
         EXPECT_LE(reaction, kReactionMax + 1e-9);
-        while (bot.lastDecision().at == d.at) bot.steer(v, now += kFrame);
+        // Until then the finger keeps the aim of the decision before.
+        const float before = bot.aim();
+        while (bot.lastDecision().at == d.at) {
+            bot.steer(v, now += kFrame);
+            if (now < d.actsAt) ASSERT_EQ(bot.aim(), before) << "acted " << d.actsAt - now << " s early";
+        }
         EXPECT_NEAR(now, d.actsAt, kFrame + 1e-9) << "it glances again once it has acted";
         EXPECT_FLOAT_EQ(bot.aim(), d.aim);
     }

@@ -26,6 +26,11 @@ std::vector<nlohmann::json> runTrace(AppOptions o) {
     return out;
 }
 
+std::string readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 AppOptions baseOptions(const std::string& label) {
     AppOptions o;
     o.dataDir = testing_support::makeTempDir(label);
@@ -85,6 +90,26 @@ TEST(RunTest, AReplayedAutoplayRunGivesTheIdenticalTrace) {
     EXPECT_EQ(replayed, recorded);
 }
 
+// A version-1 recording (which kept no saved values) replays in a folder of its own too: the
+// player's saved progress and app events are neither read nor touched.
+TEST(RunTest, AVersionOneReplayLeavesThePlayersDataFolderAlone) {
+    engine::log::setQuiet(true);
+    const std::string dir = testing_support::makeTempDir("replay1");
+    std::string rec = "{\"version\": 1, \"seed\": 4}\n";
+    for (int i = 0; i < 480; ++i) rec += i == 200 ? "[0.0166667,1,0,1,360,720,1280]\n" : "[0.0166667,0,0,0,360,720,1280]\n";
+    testing_support::writeFile(dir + "/old.rec", rec);
+    AppOptions play;
+    play.dataDir = testing_support::makeTempDir("replay1-player");
+    const std::string saved = R"({"ShowLevel": 7})";
+    testing_support::writeFile(play.dataDir + "/store.json", saved);
+    play.replayFile = dir + "/old.rec";
+    auto lines = runTrace(play);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["hud"]["level"], "Level 1") << "started from no saved values, not the player's";
+    EXPECT_EQ(readAll(play.dataDir + "/store.json"), saved);
+    EXPECT_FALSE(std::filesystem::exists(play.dataDir + "/events.jsonl"));
+}
+
 // A copy of the game's content in which level 2 can be won and level 1, a wall of blocks across
 // the road, can only be lost.
 std::string contentWithALosableLevel() {
@@ -103,11 +128,6 @@ std::string contentWithALosableLevel() {
         "components": [{"type": "RouteController", "count": 1}],
         "children": [{"name": "Gates", "children": [)" + wall + "]}]}");
     return dir;
-}
-
-std::string readAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Record in one process and replay in another: nothing may leak from the recording run (the
@@ -148,3 +168,48 @@ TEST(RunTest, ARunRecordedInOneProcessReplaysIdenticallyInAnother) {
 }
 
 }  // namespace
+
+// In normal play the game's informational log lines (the car's slow-zone lines) stay off
+// standard error; --verbose brings them back. Warnings would still show.
+TEST(RunTest, InformationalLinesReachStandardErrorOnlyWithVerbose) {
+    const std::string dir = testing_support::makeTempDir("verbose");
+    const std::string program = GATECRASH_PROGRAM;
+    for (const bool verbose : {false, true}) {
+        const std::string err = dir + (verbose ? "/verbose.txt" : "/plain.txt");
+        const std::string run = program + " --headless --autoplay --seconds 20 --seed 3 --data-dir " + dir + "/data" +
+                                (verbose ? " --verbose" : "") + " > /dev/null 2> " + err;
+        ASSERT_EQ(std::system(run.c_str()), 0) << run;
+        EXPECT_EQ(readAll(err).find("OnTriggerEnter SlowZone") != std::string::npos, verbose) << readAll(err);
+    }
+}
+
+// A --content that is no content folder is named as such before any scene is looked for; an
+// empty start scene loads with a warning that it is empty.
+TEST(RunTest, AContentFolderThatIsNoneIsNamedAndAnEmptySceneIsWarnedOf) {
+    const std::string dir = testing_support::makeTempDir("content-arg");
+    testing_support::writeFile(dir + "/file.txt", "x");
+    struct Case {
+        std::string content, fragment;
+    } cases[] = {
+        {dir + "/missing", ": no such folder"},
+        {dir + "/file.txt", ": not a folder"},
+        {"/", ": not a content folder (it has no Scenes folder)"},
+    };
+    for (const Case& c : cases) {
+        AppOptions o = baseOptions("content-arg-data");
+        o.contentDir = c.content;
+        GameApp app(o);
+        std::string error;
+        EXPECT_FALSE(app.init(error)) << c.content;
+        EXPECT_EQ(error, "--content " + c.content + c.fragment);
+    }
+    testing_support::writeFile(dir + "/empty/Scenes/0.StartScene.json", R"({"objects": []})");
+    AppOptions o = baseOptions("content-arg-data");
+    o.contentDir = dir + "/empty";
+    o.headless = true;
+    engine::LogCapture log;
+    GameApp app(o);
+    std::string error;
+    ASSERT_TRUE(app.init(error)) << error;
+    EXPECT_TRUE(log.contains("Scenes/0.StartScene.json has no objects; the scene is empty"));
+}

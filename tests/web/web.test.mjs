@@ -328,43 +328,58 @@ describe('saved progress', () => {
       assert.equal(playLines(game)[0].showLevel, 3, 'a slow database delays the start, never the progress');
     }));
 
-  test('a corrupt saved record is logged and kept aside, and the game starts from level 1', () =>
+  // The same rules as the file store: whatever the record holds (bad text, no text at all, far
+  // too much), it is kept aside whole, the game says so and starts from level 1.
+  test('a corrupt saved record of any kind is logged and kept aside, and the game starts from level 1', () =>
     withProfile(async (context) => {
       const game = await openGame(context, url + '?trace=1');
       await waitFor('the first frame', () => game.page.evaluate(() => gatecrashPage.firstFrameMs));
-      // The page's own database, written from the page as a damaged profile would leave it.
-      await game.page.evaluate(async () => {
-        const db = await new Promise((resolve, reject) => {
-          const open = indexedDB.open('gatecrash', 1);
-          open.onsuccess = () => resolve(open.result);
-          open.onerror = () => reject(open.error);
-        });
-        await new Promise((resolve, reject) => {
-          const tx = db.transaction('store', 'readwrite');
-          tx.objectStore('store').put('{"ShowLevel": "seven"}', 'gatecrash/store.json');
-          tx.oncomplete = resolve;
-          tx.onerror = () => reject(tx.error);
-        });
-        db.close();
-      });
-      game.trace.length = 0;
-      game.logs.length = 0;
-      await game.page.reload();
-      await waitFor('the play scene', () => playLines(game).length > 0, 30000);
-      assert.equal(playLines(game)[0].showLevel, 1);
-      assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt')), 'logged');
-      const kept = await game.page.evaluate(async () => {
-        const db = await new Promise((resolve) => {
-          indexedDB.open('gatecrash', 1).onsuccess = (e) => resolve(e.target.result);
-        });
-        const keys = await new Promise((resolve) => {
-          const request = db.transaction('store').objectStore('store').getAllKeys();
-          request.onsuccess = () => resolve(request.result);
-        });
-        db.close();
-        return keys;
-      });
-      assert.ok(kept.includes('gatecrash/store.json.corrupt-1'), `kept aside: ${kept}`);
+      const records = [
+        ['bad text', '{"ShowLevel": "seven"}', '"ShowLevel" is not a whole number'],
+        ['a number', 5, 'the record is not text'],
+        ['an object', {ShowLevel: 7}, 'the record is not text'],
+        ['null', null, 'the record is not text'],
+        ['70 KB of text', '{"ShowLevel": 7, "pad": "' + 'x'.repeat(70000) + '"}', 'far more than a store holds'],
+      ];
+      for (let i = 0; i < records.length; ++i) {
+        const [name, record, reason] = records[i];
+        // The page's own database, written as a damaged profile would leave it, from a document of
+        // the site where no game runs (a running game could save over it before the reload).
+        await game.page.goto(url + 'manifest.webmanifest');
+        await game.page.evaluate(async (record) => {
+          const db = await new Promise((resolve, reject) => {
+            const open = indexedDB.open('gatecrash', 1);
+            open.onsuccess = () => resolve(open.result);
+            open.onerror = () => reject(open.error);
+          });
+          await new Promise((resolve, reject) => {
+            const tx = db.transaction('store', 'readwrite');
+            tx.objectStore('store').put(record, 'gatecrash/store.json');
+            tx.oncomplete = resolve;
+            tx.onerror = () => reject(tx.error);
+          });
+          db.close();
+        }, record);
+        game.trace.length = 0;
+        game.logs.length = 0;
+        await game.page.goto(url + '?trace=1');
+        await waitFor('the play scene', () => playLines(game).length > 0, 30000);
+        assert.equal(playLines(game)[0].showLevel, 1, name);
+        assert.ok(game.logs.some((l) => l.includes('gatecrash/store.json is corrupt') && l.includes(reason)),
+          `${name} logged: ${game.logs.join('\n')}`);
+        const kept = await game.page.evaluate(async (key) => {
+          const db = await new Promise((resolve) => {
+            indexedDB.open('gatecrash', 1).onsuccess = (e) => resolve(e.target.result);
+          });
+          const value = await new Promise((resolve) => {
+            const request = db.transaction('store').objectStore('store').get(key);
+            request.onsuccess = () => resolve(request.result);
+          });
+          db.close();
+          return value;
+        }, 'gatecrash/store.json.corrupt-' + (i + 1));
+        assert.deepEqual(kept, record, `${name} kept aside whole`);
+      }
     }));
 });
 

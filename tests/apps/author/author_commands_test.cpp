@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "apps/author/author_host.h"
 #include "apps/author/commands.h"
@@ -106,18 +108,59 @@ TEST_F(AuthorCommands, BuildBlockThatCannotBeWrittenLeavesNoTemporaryFile) {
     EXPECT_FALSE(std::filesystem::exists(file("Taken.json.tmp")));
 }
 
+// An output that is one of the command's inputs (by any path to it) is refused, and the input
+// stays as it was.
+TEST_F(AuthorCommands, AnOutputThatIsTheInputIsRefused) {
+    const std::string record = R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
+    std::ofstream(file("r.json")) << record;
+    ASSERT_EQ(run(buildBlockCommand, {file("r.json"), "--out", file("B.json")}).code, 0);
+    const std::string block = readFile(file("B.json"));
+    std::filesystem::create_symlink(file("r.json"), file("link.json"));
+    struct Case {
+        int (*command)(const AuthorArgs&);
+        AuthorArgs args;
+        std::string input, fragment;
+    } cases[] = {
+        {buildBlockCommand, {file("r.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
+        {buildBlockCommand, {file("r.json"), "--out", dir + "/./sub/../r.json"}, file("r.json"), "is the record itself"},
+        {buildBlockCommand, {file("link.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
+        {mapCommand, {file("B.json"), "--out", file("B.json")}, file("B.json"), "is the block itself"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = readFile(c.input);
+        Outcome r = run(c.command, c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back();
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(c.input), before) << c.args.back();
+    }
+    EXPECT_EQ(readFile(file("r.json")), record);
+    EXPECT_EQ(readFile(file("B.json")), block);
+}
+
+// A link planted where build-block writes its temporary file is replaced, never followed.
+TEST_F(AuthorCommands, BuildBlockNeverFollowsALinkPlantedAtItsTemporaryFile) {
+    std::ofstream(file("r.json")) << R"({"id": 3, "roadInfo": {"name": "R", "amount": 1}, "data": []})";
+    std::ofstream(file("victim.txt")) << "keep";
+    std::filesystem::create_symlink(file("victim.txt"), file("Out.json.tmp"));
+    Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Out.json")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(readFile(file("victim.txt")), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(file("Out.json")));
+}
+
 // build-block writes a block the game loads, with its length and the record's zones; a name
 // that places nothing is only a warning.
 TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
     std::ofstream(file("r.json")) << R"({"id": 9, "roadInfo": {"name": "R", "amount": 2}, "data": [
         {"name": "HugeFuel", "position": "6,0,40", "value": 0, "showGateModel": true},
+        {"name": "Block", "position": "-6,0,60", "value": -12, "showGateModel": true},
         {"name": "ZombieGroup", "position": "0,0,120", "value": 6, "zombiePosition": "0,0,2", "zombieDamage": 2},
         {"name": "ZombieGhoul", "position": "0,0,150"}],
         "zones": [{"tag": "WarningZone", "position": "0,0,100", "size": "24,4,6"}]})";
     Outcome r = run(buildBlockCommand, {file("r.json"), "--out", file("Made.json")});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file("Made.json.tmp"))) << "the temporary file became the block";
-    EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[2] (\"ZombieGhoul\")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: " + file("r.json") + ": data[3] (\"ZombieGhoul\")"), std::string::npos) << r.err;
 
     AuthorHost author;
     std::string error;
@@ -128,7 +171,8 @@ TEST_F(AuthorCommands, BuildBlockWritesABlockOfTheRecord) {
     EXPECT_FLOAT_EQ(map.zEnd, 200.f) << "two pieces long";
     std::vector<std::string> labels;
     for (auto& m : map.labels) labels.push_back(m.text);
-    EXPECT_EQ(labels, (std::vector<std::string>{"HugeFuel 30", "Group 6", "WARNING"}));
+    // The car takes a block's damage by its size, so the map shows no sign.
+    EXPECT_EQ(labels, (std::vector<std::string>{"HugeFuel 30", "Block 12", "Group 6", "WARNING"}));
     EXPECT_EQ(map.zombies.size(), 6u);
 }
 
@@ -282,4 +326,28 @@ TEST_F(AuthorCommands, FormationWithAMissingZombieTemplateSavesNothing) {
     EXPECT_NE(r.err.find(group + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Zombies/Nobody"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(group), before);
+}
+
+// Store folders left by author runs that died are removed by the next run; those of live runs,
+// of the older naming but recent, links and other files are left alone.
+TEST(AuthorStore, FoldersOfDeadRunsAreRemovedAndOthersKept) {
+    namespace fs = std::filesystem;
+    const std::string tmp = testing_support::makeTempDir("stores");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string prefix = tmp + "/gatecrash-author-store-";
+    const std::string deadRun = prefix + std::to_string(dead) + "-abc123", live = prefix + std::to_string(getpid()) + "-abc123";
+    const std::string oldFresh = prefix + "Xy12Zw", oldStale = prefix + "Qq34Rr", other = tmp + "/mine";
+    for (const std::string& d : {deadRun, live, oldFresh, oldStale, other}) testing_support::writeFile(d + "/store.json", "{}");
+    fs::last_write_time(oldStale, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    fs::create_symlink(other, prefix + "1-link");
+    removeStaleDataDirs(tmp);
+    EXPECT_FALSE(fs::exists(deadRun));
+    EXPECT_FALSE(fs::exists(oldStale));
+    EXPECT_TRUE(fs::exists(live + "/store.json"));
+    EXPECT_TRUE(fs::exists(oldFresh + "/store.json"));
+    EXPECT_TRUE(fs::exists(other + "/store.json"));
+    EXPECT_TRUE(fs::is_symlink(prefix + "1-link"));
 }

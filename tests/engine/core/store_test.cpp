@@ -59,14 +59,20 @@ TEST(StoreTest, AWriteThatFailsPartWayLeavesTheSavedFileAsItWas) {
 TEST(StoreTest, ACorruptFileReadsAsEmptyIsKeptAsideAndLogged) {
     struct Case {
         const char* text;
-    } cases[] = {{"not json"}, {"[1, 2]"}, {"{\"ShowLevel\": \"x\"}"}, {"{\"ShowLevel\": 99999999999}"}};
+        const char* reason;
+    } cases[] = {{"not json", "not valid JSON"},
+                 {"[1, 2]", "not a JSON object of saved values"},
+                 {"{\"ShowLevel\": \"x\"}", "\"ShowLevel\" is not a whole number"},
+                 {"{\"ShowLevel\": 99999999999}", "\"ShowLevel\" is outside the 32-bit range"}};
     for (auto& c : cases) {
         std::string dir = makeTempDir("store");
         writeFile(dir + "/store.json", c.text);
         LogCapture log;
         Store s(dir);
         EXPECT_EQ(s.getInt("ShowLevel", 1), 1) << c.text;
-        EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u) << c.text;
+        ASSERT_EQ(log.texts(LogLevel::Warning).size(), 1u) << c.text;
+        EXPECT_NE(log.texts(LogLevel::Warning)[0].find(std::string("is corrupt (") + c.reason), std::string::npos)
+            << log.texts(LogLevel::Warning)[0];
         EXPECT_TRUE(std::filesystem::exists(dir + "/store.json.corrupt-1")) << c.text;
         EXPECT_TRUE(s.setInt("ShowLevel", 2));
         EXPECT_EQ(Store(dir).getInt("ShowLevel", 1), 2);

@@ -45,6 +45,14 @@ std::string childChain(int depth) {
     return s;
 }
 
+// `count` children, each an instance of `templatePath` (or a plain object).
+std::string children(int count, const std::string& templatePath = "") {
+    std::string s = R"({"name": "R", "children": [)";
+    for (int i = 0; i < count; ++i)
+        s += std::string(i ? "," : "") + (templatePath.empty() ? "{}" : R"({"template": ")" + templatePath + "\"}");
+    return s + "]}";
+}
+
 std::string gauge(const std::string& fields) { return R"({"name": "G", "components": [{"type": "Gauge", )" + fields + "}]}"; }
 
 }  // namespace
@@ -58,6 +66,7 @@ TEST(UntrustedFilesTest, BadTemplatesAreReportedAndFallBack) {
         std::string text;
         bool loads;           // the prototype is still built
         const char* logged;   // fragment of an error line
+        int levels = 0;       // templates Bad/L1..L<levels> of ten instances of the one below
     } cases[] = {
         {"a number as the name", R"({"name": 5})", true, "\"name\" must be a string"},
         {"an array as a child's name", R"({"name": "R", "children": [{"name": ["x"]}]})", true, "\"name\" must be a string"},
@@ -78,13 +87,20 @@ TEST(UntrustedFilesTest, BadTemplatesAreReportedAndFallBack) {
         {"a huge unknown field name", gauge("\"" + std::string(100000, 'k') + "\": 1"), true, "unknown field 'kkkk"},
         {"a wrong type reported in a short excerpt", gauge(R"("_Label": )" + nested(40, "\"" + std::string(5000, 'x') + "\"")), true,
          "expected a string, got [[[["},
+        {"20,001 objects", children(20000), false, "more than 20000 objects once its templates are expanded"},
+        {"ten instances of templates that nest ten instances four deep", children(10, "Bad/L4"), false,
+         "more than 20000 objects once its templates are expanded", 4},
     };
     for (const Case& c : cases) {
         testing_support::TestHost t;
         t.writeContent("Bad/T.json", c.text);
+        t.writeContent("Bad/L0.json", "{}");
+        for (int level = 1; level <= c.levels; ++level)
+            t.writeContent("Bad/L" + std::to_string(level) + ".json", children(10, "Bad/L" + std::to_string(level - 1)));
         LogCapture log;
         SceneObject* proto = t.host.resources().loadTemplate("Bad/T");
         EXPECT_EQ(proto != nullptr, c.loads) << c.name;
+        EXPECT_EQ(log.errors().size(), 1u) << c.name << ": one error";
         std::string errors;
         for (auto& e : log.errors()) {
             errors += e + "\n";
@@ -133,6 +149,39 @@ TEST(UntrustedFilesTest, AnUnusableFixedStepIsRefusedAndTheOldOneKept) {
     t.writeContent("Scenes/S.json", R"({"fixedDeltaTime": 0.01, "objects": []})");
     ASSERT_TRUE(t.host.loadScene("S"));
     EXPECT_EQ(t.host.time().fixedDeltaTime(), 0.01f);
+}
+
+// A scene that would hold more objects than the cap once its templates are expanded loads none of
+// them, with one error naming the file; an empty scene is warned of.
+TEST(UntrustedFilesTest, AnOversizedSceneLoadsNothingWithOneErrorAndAnEmptyOneIsWarnedOf) {
+    struct Case {
+        const char* name;
+        std::string objects;
+        const char* error;
+    } cases[] = {
+        {"20,001 roots", [] {
+             std::string s = "{}";
+             for (int i = 1; i < 20001; ++i) s += ",{}";
+             return s;
+         }(), "S.json: more than 20000 objects once its templates are expanded"},
+        {"three instances of a template of 10,000", R"({"template": "Big"}, {"template": "Big"}, {"template": "Big"})",
+         "S.json: more than 20000 objects once its templates are expanded"},
+        {"nothing at all", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestHost t;
+        t.writeContent("Big.json", children(9999));
+        t.writeContent("Scenes/S.json", R"({"objects": [)" + c.objects + "]}");
+        LogCapture log;
+        ASSERT_TRUE(t.host.loadScene("S")) << c.name;
+        EXPECT_TRUE(t.host.activeScene().roots().empty()) << c.name;
+        EXPECT_EQ(log.errors().size(), c.error ? 1u : 0u) << c.name;
+        if (c.error) {
+            ASSERT_FALSE(log.errors().empty());
+            EXPECT_NE(log.errors()[0].find(c.error), std::string::npos) << log.errors()[0];
+        }
+        EXPECT_TRUE(log.contains("S.json has no objects; the scene is empty")) << c.name;
+    }
 }
 
 // Every content file is found through one resolver, which keeps reads inside the folder.

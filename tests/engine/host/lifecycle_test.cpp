@@ -66,9 +66,23 @@ protected:
     }
 };
 
+// Switches its target on whenever it is enabled itself (once it has a target).
+class Switcher : public Component {
+    ENGINE_COMPONENT(Switcher, Component)
+public:
+    static void describe(TypeBuilder<Self>&) {}
+    SceneObject* target = nullptr;
+
+protected:
+    void onEnable() override {
+        if (target) target->setActive(true);
+    }
+};
+
 struct LifecycleTest : ::testing::Test {
     void SetUp() override {
         g_events.clear();
+        registerComponent<Switcher>();
         registerComponent<Probe>();
         registerComponent<RoutineUser>();
     }
@@ -86,6 +100,31 @@ TEST_F(LifecycleTest, HooksRunInOrderAndStartPrecedesTheFirstStep) {
     o->setActive(true);
     t.host.destroyImmediate(o);
     EXPECT_EQ(g_events, (std::vector<std::string>{"p:disable", "p:enable", "p:disable", "p:destroy"}));
+}
+
+// Each change of activation touches only the objects it switches, also when an onEnable makes a
+// change of its own inside it.
+TEST_F(LifecycleTest, EachActivationChangeSwitchesOnlyItsOwnObjects) {
+    SceneObject* a = t.host.createObject("A");
+    SceneObject* a2 = t.host.createObject("A2", &a->node());
+    SceneObject* b = t.host.createObject("B");
+    SceneObject* c = t.host.createObject("C");
+    SceneObject* c2 = t.host.createObject("C2", &c->node());
+    for (auto [o, label] : {std::pair{a, "a"}, {a2, "a2"}, {b, "b"}, {c, "c"}, {c2, "c2"}})
+        o->addComponent<Probe>()->label = label;
+    a->addComponent<Switcher>()->target = c;
+    g_events.clear();
+
+    b->setActive(false);
+    b->setActive(true);
+    c->setActive(false);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"b:disable", "b:enable", "c:disable", "c2:disable"}));
+    g_events.clear();
+    a->setActive(false);
+    a->setActive(true);  // its switcher turns C (and C2) on from inside this change
+    b->setActive(false);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a:disable", "a2:disable", "a:enable", "c:enable", "c2:enable",
+                                                  "a2:enable", "b:disable"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectsWaitForActivationBeforeTheirCreateHook) {

@@ -174,7 +174,7 @@ TEST_F(WavTest, SaveRejectsSoundsItCannotDescribe) {
   std::string error;
   EXPECT_FALSE(engine::saveWav((dir_ / "missing_dir" / "x.wav").string(),
                                engine::PcmSound{22050, 1, {0.0f}}, error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+  EXPECT_NE(error.find("x.wav: could not be written (No such file or directory)"), std::string::npos) << error;
 }
 
 TEST_F(WavTest, DecodesEachSampleFormat) {
@@ -199,12 +199,10 @@ TEST_F(WavTest, DecodesEachSampleFormat) {
   }
   {
     WavBytes body;
-    for (float v : {0.25f, -0.75f, 1.5f, -3.0f, NAN, INFINITY}) body.f32(v);
+    for (float v : {0.25f, -0.75f, 1.5f, -3.0f}) body.f32(v);
     WavBytes w;
     w.header().fmt(3, 1, 48000, 32).chunk("data", body.bytes).finish();
-    cases.push_back(
-        {"32-bit float, clamped, non-finite silenced", w.bytes, 48000, 1,
-         {0.25f, -0.75f, 1.0f, -1.0f, 0.0f, 0.0f}});
+    cases.push_back({"32-bit float, clamped", w.bytes, 48000, 1, {0.25f, -0.75f, 1.0f, -1.0f}});
   }
   {
     WavBytes w;
@@ -356,6 +354,13 @@ TEST_F(WavTest, RejectsMalformedFilesWithAReasonAndLeavesOutputAlone) {
     w.header().extensibleFmt(1, 1, 22050, 16);
     w.bytes.resize(w.bytes.size() - 24);  // keep the declared size of 40, cut the body
     cases.push_back({"extensible fmt cut short", w.bytes, "truncated"});
+  }
+  for (float bad : {NAN, INFINITY, -INFINITY}) {
+    WavBytes body;
+    for (float v : {0.25f, bad, 0.5f}) body.f32(v);
+    WavBytes w;
+    w.header().fmt(3, 1, 48000, 32).chunk("data", body.bytes).finish();
+    cases.push_back({"a float sample that is no number", w.bytes, "sample 1 is not a finite number"});
   }
 
   for (const Case& c : cases) {

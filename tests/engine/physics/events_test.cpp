@@ -233,3 +233,38 @@ TEST(PhysicsEvents, TriggersOnAMovingBodyReportSeparatelyFromItsSolidColliders) 
 }
 
 }  // namespace
+
+// Colliders removed while they touch others, and one made in their place in the same frame: the
+// newcomer enters and leaves as any other, so none of the old pairs is left behind, neither in
+// Bullet nor in the last step's list (the newcomer takes a removed collider's slot).
+TEST(PhysicsEvents, AColliderMadeWhereRemovedOnesTouchedEntersAndLeavesAfresh) {
+    PhysicsWorld w;
+    SceneObject* zone = w.object("Zone", Vec3(0), Kind::Static);
+    w.box(zone, Vec3(10), true);
+    w.listen(zone);
+    std::vector<SceneObject*> cars;
+    for (int i = 0; i < 4; ++i) {
+        cars.push_back(w.object("Car" + std::to_string(i), Vec3(float(i) - 1.5f, 0, 0), Kind::Kinematic));
+        w.box(cars.back(), Vec3(0.5f));
+    }
+    w.step(2);
+    ASSERT_EQ(w.matching("enter").size(), 4u);
+    w.events.clear();
+
+    w.host.destroyImmediate(cars[1]);
+    w.host.destroyImmediate(cars[2]);
+    SceneObject* fresh = w.object("Fresh", Vec3(0.5f, 0, 0), Kind::Kinematic);
+    w.box(fresh, Vec3(0.5f));
+    w.step(2);
+    EXPECT_EQ(w.events, (Lines{"Zone enter Zone Fresh"}));
+    EXPECT_EQ(w.physics->counts().overlaps, 3);
+
+    fresh->node().setPosition(Vec3(0, 0, 50));
+    w.step(2);
+    EXPECT_EQ(w.events, (Lines{"Zone enter Zone Fresh", "Zone exit Zone Fresh"}));
+    EXPECT_EQ(w.physics->counts().overlaps, 2);
+    w.host.destroyImmediate(cars[0]);
+    w.host.destroyImmediate(cars[3]);
+    w.step(2);
+    EXPECT_EQ(w.physics->counts().overlaps, 0);
+}

@@ -160,6 +160,12 @@ TEST(FontAtlasFallback, DamagedAtlasFilesAreRefused) {
       {"a code point past Unicode", edited([](auto& j) { j["faces"][0]["glyphs"][0][0] = 1 << 30; }), &image, "glyphs[0]"},
       {"kerning of the wrong shape", edited([](auto& j) { j["faces"][0]["kerning"] = 5; }), &image, "kerning"},
       {"one face only", edited([](auto& j) { j["faces"].erase(1); }), &image, "faces"},
+      {"glyphs but no '?' to stand in for the rest", edited([](auto& j) {
+         nlohmann::json only = nlohmann::json::array();
+         for (auto& g : j["faces"][1]["glyphs"])
+           if (g[0] != '?') only.push_back(g);
+         j["faces"][1]["glyphs"] = only;
+       }), &image, "faces[1]: no '?' glyph"},
       {"no glyphs at all", edited([](auto& j) {
          j["faces"][0]["glyphs"] = nlohmann::json::array();
          j["faces"][1]["glyphs"] = nlohmann::json::array();

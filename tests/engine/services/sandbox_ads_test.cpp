@@ -188,4 +188,37 @@ TEST_F(ServicesTest, AMissingOverlayTemplateIsLoggedOnceAndTheAdStillRuns) {
     EXPECT_TRUE(log.contains("Ads/Missing"));
 }
 
+// Each sandbox setting of the wrong type or range keeps its default with a warning naming the
+// file and the setting; the others are still read.
+TEST(SandboxAdConfigTest, ASettingOfTheWrongFormKeepsItsDefaultWithAWarning) {
+    struct Case {
+        std::string sandbox;
+        const char* warning;
+    } cases[] = {
+        {R"("sandbox": 5)", "\"sandbox\" must be an object, not 5"},
+        {R"("sandbox": {"initDelay": -1, "loadDelay": 3})", "sandbox.initDelay -1 must be a number from 0 to 600"},
+        {R"("sandbox": {"initDelay": 1e300, "loadDelay": 3})", "sandbox.initDelay 1e+300 must be a number from 0 to 600"},
+        {R"("sandbox": {"initDelay": "soon", "loadDelay": 3})", "sandbox.initDelay \"soon\" must be a number"},
+        {R"("sandbox": {"fillRate": 2, "loadDelay": 3})", "sandbox.fillRate 2 must be a number from 0 to 1"},
+        {R"("sandbox": {"overlay": 7, "loadDelay": 3})", "sandbox.overlay 7 must be a template path"},
+        {R"("sandbox": {"initDelai": 1, "loadDelay": 3})", "unknown setting sandbox.initDelai"},
+        {R"("sandbox": [)", "Settings/Ads.json: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        testing_support::TestHost t;
+        t.writeContent("Settings/Ads.json", "{" + c.sandbox + "}");
+        engine::LogCapture log;
+        const SandboxAdConfig config = SandboxAdConfig::load(t.host, "Settings/Ads");
+        const auto warnings = log.texts(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u) << c.sandbox;
+        EXPECT_NE(warnings[0].find("Settings/Ads.json"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        EXPECT_EQ(config.initDelay, SandboxAdConfig{}.initDelay) << c.sandbox;
+        EXPECT_EQ(config.fillRate, SandboxAdConfig{}.fillRate) << c.sandbox;
+        if (c.sandbox.find("loadDelay") != std::string::npos) {
+            EXPECT_EQ(config.loadDelay, 3.0) << c.sandbox << ": the good settings are still read";
+        }
+    }
+}
+
 }  // namespace

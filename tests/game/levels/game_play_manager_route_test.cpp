@@ -214,13 +214,16 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
                                                   {"level": 6, "roadMapId": [3]}]})",
          2, {"Data/LevelData", "no level 2", "level 1"}, {"Start", "B1", "End"}},
         {"ids outside the blocks", R"({"levelInfo": [{"level": 1, "roadMapId": [1, 9, 0, 2]}]})", 1,
-         {"Data/LevelData", "level 1", "road-map id 9", "road-map id 0", "4 block templates"}, {"Start", "B1", "B2", "End"}},
+         {"Data/LevelData", "level 1", "road-map id 9", "road-map id 0", "5 block templates"}, {"Start", "B1", "B2", "End"}},
         {"wrong types", R"({"levelInfo": [{"level": 1, "roadMapId": [1, "x", 2]}, {"level": "2"}, 7]})", 1,
          {"Data/LevelData", "\"x\"", "entry 1", "entry 2"}, {"Start", "B1", "B2", "End"}},
         {"ids nested a hundred thousand deep", nestedIds.c_str(), 1, {"Data/LevelData", "nested deeper"}, {"Start", "End"}},
         {"more ids than a level may have", manyIds.c_str(), 1, {"Data/LevelData", std::to_string(LevelData::kMaxRoadMapIds + 1) + " road-map ids"}, {"Start", "End"}},
         {"a block of negative length", R"({"levelInfo": [{"level": 1, "roadMapId": [4, 1]}]})", 1,
          {"Blocks/B4.json", "count", "out of range"}, {"Start", "B4", "B1", "End"}},
+        // The road-map records' own limit: no record can make such a block.
+        {"a block longer than a record may make", R"({"levelInfo": [{"level": 1, "roadMapId": [5, 1]}]})", 1,
+         {"Blocks/B5.json", "count", "out of range; allowed: 0 to 100"}, {"Start", "B5", "B1", "End"}},
     };
     for (const Case& c : cases) {
         testing_support::GameHost fresh;
@@ -229,12 +232,13 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
         fresh.writeContent("Blocks/End.json", blockJson("End", 1, {0, 0, 0}));
         for (int k = 1; k <= 3; ++k) fresh.writeContent("Blocks/B" + std::to_string(k) + ".json", blockJson("B" + std::to_string(k), 1, {0, 0, 0}));
         fresh.writeContent("Blocks/B4.json", blockJson("B4", -1000000, {0, 0, 0}));  // refused: counts as 0
+        fresh.writeContent("Blocks/B5.json", blockJson("B5", 101, {0, 0, 0}));
         fresh.writeContent("Cars/Car1.json", carJson(0));
         fresh.host.store().setInt("ShowLevel", c.counter);
         engine::LogCapture log;
         fresh.build(R"([{"name": "GamePlayManager", "components": [{"type": "GamePlayManager", "_Car1": "Cars/Car1",
             "_StartBlock": "Blocks/Start", "_EndBlock": "Blocks/End",
-            "_Block": ["Blocks/B1", "Blocks/B2", "Blocks/B3", "Blocks/B4"]}]}])");
+            "_Block": ["Blocks/B1", "Blocks/B2", "Blocks/B3", "Blocks/B4", "Blocks/B5"]}]}])");
         fresh.host.runFixedSteps(20);
         GamePlayManager* d = GamePlayManager::_Instance.get();
         ASSERT_NE(d, nullptr) << c.name;

@@ -212,6 +212,21 @@ TEST_F(AdsTest, TheInterstitialCallbacksRunOnceWhicheverEventComesFirst) {
     EXPECT_EQ(sdk->loadCalls(AdFormat::Interstitial).size(), loads) << "it is still loaded: nothing to reload";
 }
 
+// An interstitial that fails once it has been taken for display (nothing is loaded any more) is
+// loaded again, and the caller hears of the failure once.
+TEST_F(AdsTest, AnInterstitialThatFailsToDisplayIsLoadedAgain) {
+    startLoaded();
+    Calls success, failed;
+    ads->ShowInterstitial(success.callback(), failed.callback());
+    seconds(0.1);
+    ASSERT_FALSE(sdk->isInterstitialReady(interUnit())) << "the shown ad is used up";
+    const size_t loads = sdk->loadCalls(AdFormat::Interstitial).size();
+    const engine::AdInfo info{interUnit(), AdFormat::Interstitial, "", ""};
+    sdk->interstitial.displayFailed.raise(interUnit(), engine::AdErrorInfo{engine::AdErrorCode::NoFill, "gone"}, info);
+    EXPECT_EQ(failed.count, 1);
+    EXPECT_EQ(sdk->loadCalls(AdFormat::Interstitial).size(), loads + 1);
+}
+
 // Settings of the wrong form turn ads off with one error naming the setting, never its value.
 TEST(AdSettingsTest, ASettingOfTheWrongFormTurnsAdsOffWithItsNameAndNoValue) {
     struct Case {

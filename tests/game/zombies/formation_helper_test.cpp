@@ -58,15 +58,17 @@ float degreesOf(const engine::Vec3& offset) { return std::atan2(offset.x, offset
 }  // namespace
 
 // A plain group takes a ring of at most 10 at whole-degree steps from -180: 15 become 10 at 36
-// degrees, 7 stand 51 degrees apart (not 51.43); one zombie per frame.
+// degrees, 7 stand 51 degrees apart (not 51.43); one zombie per frame. A zone of exactly 10
+// keeps the ring too: the grid starts above 10.
 TEST(FormationHelper, APlainGroupTakesARingOfAtMostTenAtWholeDegreeSteps) {
     struct Case {
         int amount, placed;
         float angle;
+        bool zone = false;
     };
-    for (const Case& c : {Case{15, 10, 36.f}, Case{7, 7, 51.f}}) {
+    for (const Case& c : {Case{15, 10, 36.f}, Case{7, 7, 51.f}, Case{10, 10, 36.f, true}}) {
         SCOPED_TRACE(c.amount);
-        FormationBench b(false);
+        FormationBench b(c.zone);
         b.helper->_Amount = c.amount;
         ASSERT_TRUE(b.helper->invoke("GenerateZombie"));
         EXPECT_EQ(b.helper->_Amount, c.placed);
