@@ -27,6 +27,7 @@ const char* usageText() {
            "                        --every SECONDS of game time (default 1) until --seconds (30)\n"
            "  --window WxH          window size (default: portrait, fitting the display)\n"
            "  --scene NAME          start scene (default 0.StartScene)\n"
+           "  --version             the version and commit this build was made from, and its content folder\n"
            "  --help                this text\n";
 }
 
@@ -62,6 +63,7 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--trace") o.trace = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--bot") {
             if (!value(v)) return false;
             if (!parseBotKind(v, o.bot)) return error = "--bot needs skilled, casual or idle", false;

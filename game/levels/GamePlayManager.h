@@ -183,4 +183,6 @@ protected:
 private:
     void ClearLevel();
     const LevelInfo* FindLevel(int level) const;
+    // True while a block of `level` is still being downloaded; asks for each of them first.
+    bool BlocksArriving(const LevelInfo& level) const;
 };
