@@ -183,4 +183,6 @@ protected:
 private:
     void ClearLevel();
     const LevelInfo* FindLevel(int level) const;
+
+    std::string hpText_;  // the hit points text's storage, kept between updates
 };

@@ -67,18 +67,16 @@ void CrowdDanger::Scan(CarBehavior* car) {
     costs_.clear();
     if (!car || car->RunOver()) return;
     const float carZ = car->node().position().z;
-    struct Ahead {
-        float distance;
-        ZombieGroupController* group;
-    };
-    std::vector<Ahead> ahead;
-    for (engine::SceneObject* o : host().findAllWithTag("ZombieGroup")) {
-        auto* g = o->getComponent<ZombieGroupController>();
-        if (!g || g->CompleteZone() || g->CommandAttack()) continue;
+    std::vector<Ahead>& ahead = ahead_;
+    ahead.clear();
+    host().forEachActiveObject([&](engine::SceneObject& o) {
+        if (!o.compareTag("ZombieGroup")) return;
+        auto* g = o.getComponent<ZombieGroupController>();
+        if (!g || g->CompleteZone() || g->CommandAttack()) return;
         engine::Node* at = g->Group() ? g->Group() : &g->node();
         const float d = at->position().z - carZ;
         if (d > 0.f && d < _ShowWithin) ahead.push_back({d, g});
-    }
+    });
     std::sort(ahead.begin(), ahead.end(), [](const Ahead& a, const Ahead& b) { return a.distance < b.distance; });
     for (const Ahead& a : ahead) {
         if (groups_.size() >= _Markers.size()) break;
