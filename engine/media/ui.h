@@ -171,7 +171,7 @@ public:
         t.template field<&Self::blocksTouches_>("blocksTouches");
     }
     const std::string& sprite() const { return sprite_; }
-    void setSprite(std::string sprite) { sprite_ = std::move(sprite); }
+    void setSprite(std::string_view sprite) { sprite_.assign(sprite); }  // keeps its storage
     const Colour& colour() const { return colour_; }
     void setColour(const Colour& c) { colour_ = c; }
     FillMethod fillMethod() const { return fillMethod_; }
