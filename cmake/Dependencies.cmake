@@ -13,6 +13,8 @@ target_link_libraries(bullet_deps INTERFACE ${BULLET_LIBRARIES})
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(GLES REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+# make_sounds writes music and long effects as Ogg Vorbis (the game decodes them with stb_vorbis).
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 # The level validator's charts (PNG through the cairo driver, plplot-driver-cairo).
 pkg_check_modules(PLPLOT REQUIRED IMPORTED_TARGET plplot)
 

@@ -8,12 +8,14 @@ set -eu
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev \
 libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libgles-dev libegl-dev xvfb xauth fonts-dejavu-core \
-libplplot-dev plplot-driver-cairo"
+libplplot-dev plplot-driver-cairo libvorbis-dev dpkg-dev"
 # libplplot-dev, plplot-driver-cairo: the level validator draws its PNG charts with PLplot.
+# libvorbis-dev: make_sounds encodes music and long effects as Ogg Vorbis.
+# dpkg-dev: cpack reads the .deb's dependencies with dpkg-shlibdeps.
 WEB=0
 [ "${1:-}" = "--web" ] && WEB=1
 if [ "$WEB" = 1 ]; then
-  PACKAGES="$PACKAGES emscripten chromium dpkg-dev ccache"
+  PACKAGES="$PACKAGES emscripten chromium ccache"
   # node and npm may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
   command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

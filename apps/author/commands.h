@@ -15,5 +15,5 @@ int formationCommand(const AuthorArgs& args);
 int designCommand(const AuthorArgs& args);
 // map (--level N | BLOCK.json) --out FILE.png
 int mapCommand(const AuthorArgs& args);
-// validate [--levels A..B] [--seeds K] [--bot skilled|idle] [--report DIR] [--jobs N]
+// validate [--levels A..B] [--seeds K] [--bot all|BOT,BOT..] [--report DIR] [--jobs N]
 int validateCommand(const AuthorArgs& args);

@@ -9,11 +9,17 @@
 
 #include "apps/author/validate_run.h"
 
-// A level of the catalogue with its route (road-map ids) and the runs played on it.
+// A level of the catalogue with its route (road-map ids) and the runs one bot played on it.
 struct LevelRuns {
     int level = 0;
     std::vector<int> route;
     std::vector<RunResult> runs;
+};
+
+// Every level one bot played ("idle", "casual", "skilled"), in the same order for each bot.
+struct BotLevels {
+    std::string bot;
+    std::vector<LevelRuns> levels;
 };
 
 // The numbers of one level's row of the report.
@@ -31,24 +37,29 @@ struct LevelSummary {
     int carLevel = 0;                     // highest car level any run reached
     double carLevel1Share = 0, carLevel2Share = 0;  // runs that reached car level 1 (2) or more
     std::vector<std::string> equipment;   // kinds taken in any run
+    float worstPass = 0, worstPassShare = 0;  // the most one pass took in any run
+    std::string worstPassSource;
 };
 
 LevelSummary summarise(const LevelRuns& level);
 
-nlohmann::json runToJson(const RunResult& run);
+// A run as JSON; without `series` the hit points by distance are left out (the report's file
+// keeps only the numbers of each run).
+nlohmann::json runToJson(const RunResult& run, bool series = true);
 RunResult runFromJson(const nlohmann::json& j);
 
 // What the report says about how it was made.
 struct ReportHeader {
-    std::string bot;
     int seeds = 0;
     std::string command;
     double wallSeconds = 0;
 };
 
 // Writes report.md and results.json into `dir` (created when missing); false with a message.
-bool writeReport(const std::string& dir, const ReportHeader& header, const std::vector<LevelRuns>& levels,
+// The report puts the bots side by side, checks the difficulty curve when the casual bot was
+// played, then gives each bot's own table.
+bool writeReport(const std::string& dir, const ReportHeader& header, const std::vector<BotLevels>& bots,
                  std::string& error);
-// Draws hp_by_distance.png (a small chart per level), finish_rate.png and lowest_hp.png into
-// `dir`; false with a message.
-bool drawPlots(const std::string& dir, const std::vector<LevelRuns>& levels, std::string& error);
+// Draws hp_by_distance_BOT.png (a small chart per level) for each bot, and finish_rate.png,
+// lowest_hp.png and hp_left.png with the bots side by side, into `dir`; false with a message.
+bool drawPlots(const std::string& dir, const std::vector<BotLevels>& bots, std::string& error);

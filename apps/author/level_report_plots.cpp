@@ -12,7 +12,10 @@
 namespace {
 
 // Palette entries of the charts (PLplot's colour map 0).
-enum Colour { kBackground = 0, kInk = 1, kFinished = 2, kUnfinished = 3, kBar = 4, kMean = 5, kGrid = 6 };
+enum Colour { kBackground = 0, kInk = 1, kFinished = 2, kUnfinished = 3, kBar = 4, kMean = 5, kGrid = 6, kIdle = 7 };
+
+// Each bot's colour in the side-by-side charts.
+int botColour(const std::string& bot) { return bot == "idle" ? kIdle : bot == "casual" ? kMean : kBar; }
 
 // Starts a chart of w x h pixels on the PNG device; every chart ends with plend().
 void beginChart(const std::string& file, int w, int h) {
@@ -26,6 +29,7 @@ void beginChart(const std::string& file, int w, int h) {
     plscol0(kBar, 70, 120, 200);
     plscol0(kMean, 230, 150, 30);
     plscol0(kGrid, 200, 200, 200);
+    plscol0(kIdle, 140, 140, 140);
     plinit();
 }
 
@@ -39,7 +43,7 @@ bool written(const std::string& file, std::string& error) {
 bool drawHpByDistance(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
     const int n = int(levels.size());
     const int cols = std::min(n, 6), rows = (n + cols - 1) / cols;
-    beginChart(file, 400 * cols, 260 * rows);
+    beginChart(file, 300 * cols, 200 * rows);
     plssub(cols, rows);
     plschr(0, 0.55);
     for (const LevelRuns& l : levels) {
@@ -77,50 +81,75 @@ void levelAxes(const std::vector<LevelRuns>& levels, double top, const char* yLa
     pllab("level", yLabel, title);
 }
 
-bool drawFinishRate(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
-    beginChart(file, 1200, 500);
-    levelAxes(levels, 100, "finished runs (%)", "Finish rate by level");
-    plcol0(kBar);
-    for (const LevelRuns& l : levels) {
-        const double rate = 100 * summarise(l).finishRate;
-        PLFLT x[4] = {l.level - 0.35, l.level - 0.35, l.level + 0.35, l.level + 0.35};
-        PLFLT y[4] = {0, rate, rate, 0};
-        plfill(4, x, y);
+// A legend of the bots' colours in one line just above the frame, at its right end.
+void botLegend(const std::vector<BotLevels>& bots) {
+    for (size_t b = 0; b < bots.size(); ++b) {
+        plcol0(botColour(bots[b].bot));
+        plmtex("t", 0.6, 1.0 - 0.12 * double(bots.size() - 1 - b), 1.0, (bots[b].bot + " bot").c_str());
     }
+}
+
+bool drawFinishRate(const std::string& file, const std::vector<BotLevels>& bots, std::string& error) {
+    const std::vector<LevelRuns>& levels = bots.front().levels;
+    beginChart(file, 1000, 400);
+    levelAxes(levels, 100, "finished runs (%)", "Finish rate by level");
+    const double width = 0.8 / double(bots.size());
+    for (size_t b = 0; b < bots.size(); ++b) {
+        plcol0(botColour(bots[b].bot));
+        for (const LevelRuns& l : bots[b].levels) {
+            const double rate = std::max(1.0, 100 * summarise(l).finishRate);  // a sliver shows a zero
+            const double x0 = l.level - 0.4 + width * double(b);
+            PLFLT x[4] = {x0, x0, x0 + width * 0.9, x0 + width * 0.9};
+            PLFLT y[4] = {0, rate, rate, 0};
+            plfill(4, x, y);
+        }
+    }
+    botLegend(bots);
     plend();
     return written(file, error);
 }
 
-bool drawLowestHp(const std::string& file, const std::vector<LevelRuns>& levels, std::string& error) {
-    std::vector<PLFLT> x, lowest, mean;
+// One line per bot of a number per level; levels where `value` gives NaN (nothing to show) break
+// the line.
+bool drawPerBotLines(const std::string& file, const std::vector<BotLevels>& bots, const char* yLabel, const char* title,
+                     float (*value)(const LevelSummary&), std::string& error) {
     double top = 125;
-    for (const LevelRuns& l : levels) {
-        const LevelSummary s = summarise(l);
-        x.push_back(l.level);
-        lowest.push_back(s.lowestHp);
-        mean.push_back(s.meanLowestHp);
-        top = std::max(top, double(s.meanLowestHp));
+    for (const BotLevels& b : bots)
+        for (const LevelRuns& l : b.levels)
+            if (const float v = value(summarise(l)); !std::isnan(v)) top = std::max(top, double(v));
+    beginChart(file, 1000, 400);
+    levelAxes(bots.front().levels, std::ceil(top / 25) * 25, yLabel, title);
+    for (const BotLevels& b : bots) {
+        plcol0(botColour(b.bot));
+        std::vector<PLFLT> x, y;
+        auto flush = [&] {
+            if (x.size() > 1) plline(PLINT(x.size()), x.data(), y.data());
+            if (!x.empty()) plpoin(PLINT(x.size()), x.data(), y.data(), 17);
+            x.clear(), y.clear();
+        };
+        for (const LevelRuns& l : b.levels) {
+            const float v = value(summarise(l));
+            if (std::isnan(v)) flush();
+            else x.push_back(l.level), y.push_back(v);
+        }
+        flush();
     }
-    beginChart(file, 1200, 500);
-    levelAxes(levels, std::ceil(top / 25) * 25, "hit points", "Lowest hit points by level");
-    plcol0(kUnfinished);
-    plline(PLINT(x.size()), x.data(), lowest.data());
-    plpoin(PLINT(x.size()), x.data(), lowest.data(), 17);
-    plmtex("b", -3.0, 0.02, 0, "lowest of any run");
-    plcol0(kMean);
-    plline(PLINT(x.size()), x.data(), mean.data());
-    plpoin(PLINT(x.size()), x.data(), mean.data(), 17);
-    plmtex("b", -1.5, 0.02, 0, "mean of each run's lowest");
+    botLegend(bots);
     plend();
     return written(file, error);
 }
 
 }  // namespace
 
-bool drawPlots(const std::string& dir, const std::vector<LevelRuns>& levels, std::string& error) {
-    if (levels.empty()) return true;
+bool drawPlots(const std::string& dir, const std::vector<BotLevels>& bots, std::string& error) {
+    if (bots.empty() || bots.front().levels.empty()) return true;
     const std::filesystem::path base(dir);
-    return drawHpByDistance((base / "hp_by_distance.png").string(), levels, error) &&
-           drawFinishRate((base / "finish_rate.png").string(), levels, error) &&
-           drawLowestHp((base / "lowest_hp.png").string(), levels, error);
+    for (const BotLevels& b : bots)
+        if (!drawHpByDistance((base / ("hp_by_distance_" + b.bot + ".png")).string(), b.levels, error)) return false;
+    return drawFinishRate((base / "finish_rate.png").string(), bots, error) &&
+           drawPerBotLines((base / "lowest_hp.png").string(), bots, "hit points", "Mean of each run's lowest hit points",
+                           [](const LevelSummary& s) { return s.meanLowestHp; }, error) &&
+           drawPerBotLines((base / "hp_left.png").string(), bots, "hit points",
+                           "Hit points left at the final gate (mean of finished runs)",
+                           [](const LevelSummary& s) { return s.finished ? s.meanFinalHp : NAN; }, error);
 }

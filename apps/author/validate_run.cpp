@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "apps/gatecrash/game_app.h"
@@ -15,6 +17,7 @@
 #include "game/levels/GamePlayManager.h"
 #include "game/vehicle/CarBehavior.h"
 #include "game/zombies/ZombieController.h"
+#include "game/zombies/ZombieGroupController.h"
 
 namespace {
 using Korvath::Vehicle::Utils::ObjectType;
@@ -120,9 +123,38 @@ private:
         out_.damageBlocks += blocks;
         out_.damageTanks += tanks;
         out_.damageZombies += drop;
+        const float maxHp = Constant::_DefaultStartHP + car._BonusHp;
+        notePass(blocks, "block", maxHp);
+        notePass(tanks, "tank", maxHp);
+        if (drop > 0) {
+            float& crowd = crowdDamage_[nearestCrowd(car)];
+            crowd += drop;
+            notePass(crowd, "crowd", maxHp);
+        }
         out_.lowestHp = std::min(out_.lowestHp, hp);
         sample(car, hp != prevHp_);
         prevHp_ = hp;
+    }
+
+    void notePass(float damage, const char* source, float maxHp) {
+        if (damage <= out_.worstPass) return;
+        out_.worstPass = damage;
+        out_.worstPassShare = damage / std::max(maxHp, 1.f);
+        out_.worstPassSource = source;
+    }
+
+    // The group of the zombie nearest the car: the one that just hit it.
+    uint64_t nearestCrowd(CarBehavior& car) {
+        const engine::Vec3 at = car.node().position();
+        float best = std::numeric_limits<float>::max();
+        uint64_t group = 0;
+        for (ZombieController* z : host_.findAll<ZombieController>()) {
+            const engine::Vec3 p = z->node().position();
+            const float d = (p.x - at.x) * (p.x - at.x) + (p.z - at.z) * (p.z - at.z);
+            ZombieGroupController* g = z->_MainGroup.get();
+            if (d < best && g) best = d, group = key(g->handle());
+        }
+        return group;
     }
 
     void sample(CarBehavior& car, bool hpChanged) {
@@ -162,6 +194,7 @@ private:
     std::vector<WatchedGate> gates_;
     std::vector<engine::Ref<FinalGateController>> finalGates_;
     std::set<uint64_t> seen_, thrown_;
+    std::map<uint64_t, float> crowdDamage_;  // by group: what its pass has taken so far
 };
 
 }  // namespace

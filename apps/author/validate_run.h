@@ -33,6 +33,10 @@ struct RunResult {
     int zombiesThrown = 0;
     int carLevel = 0;                  // highest car level reached (0..2)
     std::vector<std::string> equipment;  // equipment kinds taken, in order of first use
+    // The most one pass took: a block or a tank, or a crowd (a group or zone) over all its
+    // contacts; as hit points and as a share of the car's maximum hit points then.
+    float worstPass = 0, worstPassShare = 0;
+    std::string worstPassSource;       // "block", "tank", "crowd", or empty when nothing hurt
     std::vector<std::pair<float, float>> hpByDistance;  // (z, hit points)
     std::vector<std::string> errors;   // error lines the game logged
 };

@@ -64,7 +64,7 @@ void driveIdle(engine::PointerState& pointer, const CarBehavior* car, float half
 }
 }  // namespace
 
-void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind kind) {
+void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind kind, CasualBot* casual) {
     bool wasHeld = pointer.held;
     pointer.pressedThisFrame = false;
     pointer.releasedThisFrame = false;
@@ -108,6 +108,12 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind ki
     float half = float(width / 2);
     if (kind == BotKind::Idle) {
         driveIdle(pointer, car, half, wasHeld);
+        return;
+    }
+    if (kind == BotKind::Casual && casual) {
+        pointer.held = true;
+        pointer.pressedThisFrame = !wasHeld;
+        pointer.x = half + casual->steer(host, *car, host.time().time()) * half;
         return;
     }
     // Steer toward the lane the policy picks: the farther off, the harder, as a finger would.

@@ -8,6 +8,7 @@
 #include "engine/host/host.h"
 #include "game/foundation/constant.h"
 #include "game/gates/GateController.h"
+#include "game/gates/UIWorldObjInfo.h"
 #include "game/vehicle/CarBehavior.h"
 #include "game/zombies/ZombieController.h"
 #include "game/zombies/ZombieGroupController.h"
@@ -189,12 +190,19 @@ float sideReach(const BotView::Car& car, float dz) {
 
 bool parseBotKind(const std::string& name, BotKind& out) {
     if (name == "skilled") out = BotKind::Skilled;
+    else if (name == "casual") out = BotKind::Casual;
     else if (name == "idle") out = BotKind::Idle;
     else return false;
     return true;
 }
 
-const char* botKindName(BotKind kind) { return kind == BotKind::Idle ? "idle" : "skilled"; }
+const char* botKindName(BotKind kind) {
+    switch (kind) {
+        case BotKind::Casual: return "casual";
+        case BotKind::Idle: return "idle";
+        default: return "skilled";
+    }
+}
 
 float gateWorth(const BotView& view, const BotView::Gate& gate) {
     const auto& car = view.car;
@@ -304,7 +312,7 @@ void observeRoad(engine::Host& host, const CarBehavior& car, BotView& view) {
         }
         const engine::Vec3 p = gate->node().position();
         if (p.z + kFrontToCentre < at.z || p.z > at.z + kLookAhead + kEquipmentSeconds * car._MoveSpeed) continue;
-        view.gates.push_back({p.x, p.z, type, gate->Value()});
+        view.gates.push_back({p.x, p.z, type, gate->Value(), gate->_CurrentInfo.get() != nullptr});
     }
     for (const auto& ref : lists.groups) {
         ZombieGroupController* group = ref.get();

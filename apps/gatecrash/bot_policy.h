@@ -21,6 +21,8 @@
 //    So it takes a block or a tank only when no reachable lane is free of one.
 // 6. It never steers outside the road: every lane lies within the guide's range, -10..10.
 //
+// The casual bot (casual_bot.h) plays by these rules on less of the road, later and less exactly.
+//
 // The idle bot is the baseline: it touches the middle of the screen once when touch is allowed
 // (which starts the car) and never steers again.
 #include <string>
@@ -33,9 +35,9 @@ class Host;
 }
 class CarBehavior;
 
-enum class BotKind { Skilled, Idle };
+enum class BotKind { Skilled, Casual, Idle };
 
-// "skilled" or "idle"; false for anything else.
+// "skilled", "casual" or "idle"; false for anything else.
 bool parseBotKind(const std::string& name, BotKind& out);
 const char* botKindName(BotKind kind);
 
@@ -51,6 +53,7 @@ struct BotView {
         float x = 0, z = 0;
         Korvath::Vehicle::Utils::ObjectType type = Korvath::Vehicle::Utils::ObjectType::None;
         float value = 0;
+        bool labelled = false;  // a value label shows the value on screen
     };
     struct Crowd {
         float dmg = 1;                    // per contact

@@ -84,6 +84,7 @@ bool GameApp::init(std::string& error) {
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::random::seed(seed);
     recording_.seed = seed;
+    if (options_.autoplay && options_.bot == BotKind::Casual) casual_ = std::make_unique<CasualBot>(seed);
     recording_.startScene = options_.startScene;
 
     registerAllComponents();
@@ -131,7 +132,7 @@ void GameApp::applyInput(const engine::PointerState* live) {
         if (live->screenWidth > 0) p.screenWidth = live->screenWidth;
         if (live->screenHeight > 0) p.screenHeight = live->screenHeight;
     }
-    if (options_.autoplay) driveAutoplay(*host_, p, options_.bot);
+    if (options_.autoplay) driveAutoplay(*host_, p, options_.bot, casual_.get());
 }
 
 bool GameApp::runOneFrame(float realSeconds, const engine::PointerState* live) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/gatecrash/casual_bot.h"
 #include "apps/gatecrash/options.h"
 #include "apps/gatecrash/replay.h"
 #include "apps/gatecrash/trace.h"
@@ -49,6 +50,7 @@ private:
     size_t replayIndex_ = 0;
     std::string replayDataDir_;  // private data folder of a replay, removed at the end
     bool over_ = false;
+    std::unique_ptr<CasualBot> casual_;  // the casual bot's state, seeded with the run
 };
 
 // Registers every engine and game component type (once per process).

@@ -4,6 +4,7 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/windowed.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 #include "engine/platform/stop_signal.h"
 
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("gatecrash %s (%s)\ncontent: %s\n", GATECRASH_VERSION, GATECRASH_COMMIT,
+                    (options.contentDir.empty() ? engine::defaultContentDir() : options.contentDir).c_str());
         return 0;
     }
     engine::log::setStandardErrorLevel(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning);

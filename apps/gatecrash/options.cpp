@@ -8,8 +8,9 @@ const char* usageText() {
     return "usage: gatecrash [options]\n"
            "  --headless            run without a window or audio, as fast as the machine allows\n"
            "  --autoplay            a bot plays: it touches once touch is allowed and steers\n"
-           "  --bot skilled|idle    which bot plays with --autoplay (default skilled; idle touches once\n"
-           "                        and never steers)\n"
+           "  --bot skilled|casual|idle\n"
+           "                        which bot plays with --autoplay (default skilled; casual plays\n"
+           "                        like a person on a phone, idle touches once and never steers)\n"
            "  --seconds N           stop after N seconds of game time (at most 86400)\n"
            "  --trace               print one JSON line per second of game time\n"
            "  --verbose             print the game's informational log lines too (slow zones, ad\n"
@@ -26,6 +27,7 @@ const char* usageText() {
            "                        --every SECONDS of game time (default 1) until --seconds (30)\n"
            "  --window WxH          window size (default: portrait, fitting the display)\n"
            "  --scene NAME          start scene (default 0.StartScene)\n"
+           "  --version             the version and commit this build was made from, and its content folder\n"
            "  --help                this text\n";
 }
 
@@ -61,9 +63,10 @@ bool parseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--trace") o.trace = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--bot") {
             if (!value(v)) return false;
-            if (!parseBotKind(v, o.bot)) return error = "--bot needs skilled or idle", false;
+            if (!parseBotKind(v, o.bot)) return error = "--bot needs skilled, casual or idle", false;
         } else if (a == "--seconds") {
             double d;
             if (!value(v)) return false;

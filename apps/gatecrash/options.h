@@ -14,6 +14,7 @@ struct AppOptions {
     // Informational log lines (slow zones, ad calls) on standard error too.
     bool verbose = false;
     bool help = false;
+    bool version = false;
     std::optional<double> seconds;  // stop after this much game time
     std::string dataDir;
     std::string contentDir;

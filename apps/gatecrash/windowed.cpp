@@ -145,13 +145,7 @@ int runWindowed(GameApp& app) {
             // Escape, the back button, focus loss and M go to the game, whose pause menu and
             // settings decide; the game keeps running frames (paused, time stands still).
             // Pictures are made unattended: a window without focus must not pause them.
-            if (!screenshot) {
-                engine::SystemKeys& keys = engine::systemKeys();
-                keys.backPressed = in.pauseToggled;
-                keys.focusLost = in.away && !wasAway;
-                keys.mutePressed = in.muteToggled;
-                wasAway = in.away;
-            }
+            if (!screenshot) engine::forwardSystemKeys(in, wasAway);
             engine::PointerState p = in.pointer;
             p.screenWidth = window.pixelWidth();
             p.screenHeight = window.pixelHeight();

@@ -1,4 +1,6 @@
-// Synthesises the game's sound effects and music into WAV files.
+// Synthesises the game's sound effects and music: music and effects of a second or more as Ogg
+// Vorbis (small downloads for the browser), short effects and the loops as WAV (a loop must join
+// sample-exact, and a short effect is small anyway).
 //
 //   make_sounds <output folder>      (the game reads them from content/Sounds)
 //
@@ -17,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <vorbis/vorbisenc.h>
+
+#include "engine/core/file_write.h"
 #include "engine/media/wav.h"
 
 namespace {
@@ -1011,6 +1016,78 @@ bool check(const std::string& name, const Buffer& b, const Expect& e, std::strin
   return false;
 }
 
+
+// ---- Ogg Vorbis --------------------------------------------------------------------------------
+
+// Sounds this long or longer, that do not loop, are written as Ogg Vorbis.
+constexpr double kOggFromSeconds = 1.0;
+// Variable bit rate quality (-0.1..1): about 48 kbit/s for 22 kHz mono, clean for synthesised music.
+constexpr float kOggQuality = 0.4f;
+
+// Encodes mono samples as Ogg Vorbis. The stream's serial number is fixed so every run writes the
+// same bytes.
+bool saveOgg(const std::string& path, const Buffer& samples, std::string& error) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 1, kRate, kOggQuality) != 0) {
+    vorbis_info_clear(&info);
+    error = path + ": the Vorbis encoder refused its settings";
+    return false;
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_comment_add_tag(&comment, "ENCODER", "Gatecrash make_sounds");
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0x6761);
+
+  std::string bytes;
+  ogg_page page;
+  auto take = [&](bool flush) {
+    while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+      bytes.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
+      bytes.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+    }
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  take(true);  // the audio starts on a page of its own
+
+  const std::size_t chunk = 4096;
+  for (std::size_t at = 0;; at += chunk) {
+    const std::size_t n = at < samples.size() ? std::min(chunk, samples.size() - at) : 0;
+    if (n > 0) {
+      float** in = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+      std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), n, in[0]);
+    }
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));  // 0 marks the end of the stream
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+        ogg_stream_packetin(&stream, &packet);
+        take(false);
+      }
+    }
+    if (n == 0) break;
+  }
+  take(true);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+
+  return engine::writeFileAtomically(path, bytes, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1062,9 +1139,14 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Job& job : jobs) {
     engine::PcmSound sound{kRate, 1, job.make()};
+    const bool ogg = !job.expect.loop && sound.lengthSeconds() >= kOggFromSeconds;
+    // One form per sound: the game takes the Ogg first, so a stale WAV beside it would only mislead.
+    const std::filesystem::path stem = dir / std::filesystem::path(job.file).stem();
+    std::filesystem::remove(stem.string() + (ogg ? ".wav" : ".ogg"), ec);
     std::string error;
     if (!check(job.file, sound.samples, job.expect, error) ||
-        !engine::saveWav((dir / job.file).string(), sound, error)) {
+        !(ogg ? saveOgg(stem.string() + ".ogg", sound.samples, error)
+              : engine::saveWav(stem.string() + ".wav", sound, error))) {
       std::fprintf(stderr, "make_sounds: %s\n", error.c_str());
       ok = false;
     }

@@ -1,6 +1,6 @@
 // Gatecrash in a browser: the page's animation-frame callback drives GameApp::runOneFrame, as the
 // native loop does (apps/gatecrash/windowed.cpp), with the canvas as the window. The page
-// (index.html) passes its query, reports the first frame, unlocks audio on the first touch, turns
+// (index.html) downloads the content, passes its query, reports the first frame, unlocks audio on the first touch, turns
 // the back gesture of an installed app into the back key and shows refused parameters.
 #include <SDL.h>
 #include <emscripten.h>
@@ -13,6 +13,7 @@
 
 #include "apps/gatecrash/game_app.h"
 #include "apps/web/page_parameters.h"
+#include "engine/host/resources.h"
 #include "engine/log/log.h"
 #include "engine/media/audio.h"
 #include "engine/media/haptics.h"
@@ -22,6 +23,7 @@
 #include "engine/platform/scene_view.h"
 #include "engine/platform/window.h"
 #include "game/foundation/Overlord.h"
+#include "game/levels/GamePlayManager.h"
 
 // clang-format off
 EM_JS(char*, pageQuery, (), {
@@ -35,6 +37,7 @@ EM_JS(void, pageShowProblem, (const char* text), { gatecrashPage.showProblem(UTF
 EM_JS(void, pageFail, (const char* text), { gatecrashPage.fail(UTF8ToString(text)); });
 EM_JS(int, pageAudioUnlocked, (), { return gatecrashPage.audioUnlocked ? 1 : 0; });
 EM_JS(void, pageFirstFrame, (), { gatecrashPage.firstFrame(); });
+EM_JS(void, pageTouchAllowed, (), { gatecrashPage.touchAllowed(); });
 // True once after the page was hidden: a hidden tab stops the animation frames, so the window's
 // hidden and shown events may reach the same frame and the absence would go unseen.
 EM_JS(int, pageTakeWentAway, (), {
@@ -42,6 +45,8 @@ EM_JS(int, pageTakeWentAway, (), {
     gatecrashPage.wentAway = false;
     return away ? 1 : 0;
 });
+// True while a file the game asks for is still downloading (the page fetches it first then).
+EM_JS(int, pageArriving, (const char* path), { return gatecrashPage.arriving(UTF8ToString(path)) ? 1 : 0; });
 EM_JS(int, pageCanVibrate, (), { return typeof navigator.vibrate === "function" ? 1 : 0; });
 // Browsers refuse a vibration before the first tap; the refusal is theirs to log.
 EM_JS(void, pageVibrate, (int ms), { try { navigator.vibrate(ms); } catch (e) {} });
@@ -60,6 +65,7 @@ struct WebGame {
     bool contextLost = false;
     bool contextRestored = false;
     bool drewFirstFrame = false;
+    bool toldTouchAllowed = false;
     bool wasAway = false;
     bool over = false;
     engine::FrameDescription frame;  // kept from frame to frame: its lists keep their storage
@@ -109,11 +115,8 @@ void frame() {
     bool running = g.window.pumpOneFrame([&](const engine::InputFrame& in) {
         // Escape or the back key, a hidden tab or page and M go to the game, whose pause menu and
         // settings decide; frames go on while it is paused (time stands still, the menu takes taps).
-        engine::SystemKeys& keys = engine::systemKeys();
-        keys.backPressed = in.pauseToggled;
-        keys.focusLost = (in.away && !g.wasAway) || pageTakeWentAway();
-        keys.mutePressed = in.muteToggled;
-        g.wasAway = in.away;
+        engine::forwardSystemKeys(in, g.wasAway);
+        if (pageTakeWentAway()) engine::systemKeys().focusLost = true;
         engine::PointerState p = in.pointer;
         p.screenWidth = g.window.pixelWidth();
         p.screenHeight = g.window.pixelHeight();
@@ -135,6 +138,11 @@ void frame() {
             g.drewFirstFrame = true;
             pageFirstFrame();
         }
+        if (!g.toldTouchAllowed)
+            if (GamePlayManager* play = GamePlayManager::_Instance.get(); play && play->AllowContact()) {
+                g.toldTouchAllowed = true;
+                pageTouchAllowed();
+            }
     });
     (void)running;  // a page is closed by the browser, never by the game
 }
@@ -146,6 +154,7 @@ void fail(const std::string& text) {
 }  // namespace
 
 int main() {
+    EM_ASM({ gatecrashPage.marks.main = Math.round(performance.now()); });
     setenv("GATECRASH_CONTENT", "/content", 1);
     char* query = pageQuery();
     PageParameters page = parsePageParameters(query);
@@ -155,6 +164,8 @@ int main() {
         pageShowProblem(problem.c_str());
     }
     page.options.contentDir = "/content";
+    // Road blocks and music come while the game runs (index.html); the rest came before main().
+    engine::setArrivingContent([](const std::string& path) { return pageArriving(path.c_str()) != 0; });
 
     game = new WebGame;  // lives as long as the page
     game->app = std::make_unique<GameApp>(page.options);
@@ -165,6 +176,7 @@ int main() {
     engine::WindowConfig config;
     config.vsync = false;  // the browser paces frames
     if (!game->window.open(config)) return fail("WebGL 2 is not available in this browser"), 1;
+    EM_ASM({ gatecrashPage.marks.window = Math.round(performance.now()); });
     game->renderer = std::make_unique<engine::Renderer>(engine::RendererConfig{"/content"});
     if (!game->renderer->init()) return fail("the renderer could not start on WebGL 2"), 1;
     game->view = &game->app->host().addSystem<engine::SceneView>(game->app->host());
@@ -174,6 +186,7 @@ int main() {
     emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, onContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, onContextRestored);
 
+    EM_ASM({ gatecrashPage.marks.renderer = Math.round(performance.now()); });
     game->lastMs = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, EM_FALSE);  // 0: the browser's animation frames
     return 0;

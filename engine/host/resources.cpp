@@ -14,11 +14,34 @@ namespace fs = std::filesystem;
 
 std::string defaultContentDir() {
     if (const char* env = std::getenv("GATECRASH_CONTENT"); env && *env) return env;
+#ifdef GATECRASH_INSTALLED_CONTENT
+    // An installed program: its content sits under the same prefix, wherever that was put.
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = program.parent_path().parent_path() / GATECRASH_INSTALLED_CONTENT;
+        if (fs::is_directory(installed, ec)) return installed.string();
+    }
+#endif
 #ifdef GATECRASH_CONTENT_DIR
     return GATECRASH_CONTENT_DIR;
 #else
     return "content";
 #endif
+}
+
+namespace {
+ArrivingContent& arrivingSource() {
+    static ArrivingContent source;
+    return source;
+}
+}  // namespace
+
+void setArrivingContent(ArrivingContent source) { arrivingSource() = std::move(source); }
+
+bool contentArriving(const std::string& resourcePath) {
+    const ArrivingContent& source = arrivingSource();
+    return source && source(resourcePath);
 }
 
 Resources::Resources(Host& host, std::string contentDir) : host_(host), contentDir_(std::move(contentDir)) {}
@@ -74,6 +97,7 @@ bool Resources::hasTemplate(const std::string& resourcePath) const { return !res
 SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
     auto it = templates_.find(resourcePath);
     if (it != templates_.end()) return it->second;
+    if (contentArriving(resourcePath)) return nullptr;
     templates_[resourcePath] = nullptr;  // a template that includes itself finds nothing
     std::string file = resolve(resourcePath);
     if (file.empty()) {

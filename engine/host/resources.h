@@ -15,7 +15,8 @@ namespace engine {
 
 class Host;
 
-// The content folder when none is given: $GATECRASH_CONTENT, else the source tree's content/.
+// The content folder when none is given: $GATECRASH_CONTENT, else an installed program's own
+// (<prefix>/share/gatecrash/content beside <prefix>/bin), else the source tree's content/.
 std::string defaultContentDir();
 
 // The one resolver of content paths, for every file the game reads from its content folder: the
@@ -24,6 +25,15 @@ std::string defaultContentDir();
 // content folder; `why`, when given, says why nothing was found.
 std::string resolveContentPath(const std::string& contentDir, const std::string& resourcePath,
                                std::initializer_list<const char*> suffixes = {""}, std::string* why = nullptr);
+
+// Content that arrives while the game runs: the browser build downloads road data and music
+// behind the game. The source answers whether a resource path (without its extension, as the
+// game names it) is still on its way, and takes the question as a request to fetch it first.
+// Without a source (native builds) nothing is ever arriving.
+using ArrivingContent = std::function<bool(const std::string& resourcePath)>;
+void setArrivingContent(ArrivingContent source);
+// True while `resourcePath` is still being downloaded; asks for it ahead of the rest.
+bool contentArriving(const std::string& resourcePath);
 
 class Resources {
 public:
@@ -35,17 +45,20 @@ public:
     std::string resolve(const std::string& resourcePath, const char* preferredExtension = ".json") const;
     // A text asset, or nothing (logged) when missing or bigger than kMaxTextFileBytes.
     std::optional<std::string> loadText(const std::string& resourcePath);
-    // The prototype of an object template, loaded once; nullptr (logged) when missing or broken.
+    // The prototype of an object template, loaded once; nullptr (logged) when missing or broken,
+    // and nullptr (not logged, not remembered) while it is still arriving.
     // Prototypes sit outside every scene and never run; clone them with Host::clone.
     SceneObject* loadTemplate(const std::string& resourcePath);
     bool hasTemplate(const std::string& resourcePath) const;
 
-    // Media assets of type T, loaded once by `T::load(fullPath, resourcePath)`.
+    // Media assets of type T, loaded once by `T::load(fullPath, resourcePath)`. One still
+    // arriving (see contentArriving) gives nullptr without an error and is loaded when it is there.
     template <class T>
     std::shared_ptr<T> asset(const std::string& resourcePath) {
         auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
         auto it = assets_.find(key);
         if (it != assets_.end()) return std::static_pointer_cast<T>(it->second);
+        if (contentArriving(resourcePath)) return nullptr;
         std::shared_ptr<T> loaded = T::load(*this, resourcePath);
         assets_[key] = loaded;
         return loaded;

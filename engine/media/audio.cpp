@@ -4,6 +4,7 @@
 
 #include "engine/log/log.h"
 #include "engine/media/enabled_list.h"
+#include "engine/media/ogg.h"
 
 namespace engine {
 
@@ -17,14 +18,16 @@ uint64_t nextVoiceId() {
 // ---------------- clips ----------------
 
 std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::string& path) {
-    std::string file = resources.resolve(path, ".wav");
+    // Music and long effects ship as Ogg Vorbis, short ones and loops as WAV; one name, either form.
+    std::string file = resolveContentPath(resources.contentDir(), path, {".ogg", ".wav", ""});
     if (file.empty()) {
         log::error("audio clip '" + path + "': no such file under the content folder");
         return nullptr;
     }
     auto pcm = std::make_shared<PcmSound>();
     std::string error;
-    if (!loadWav(file, *pcm, error)) {
+    const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
+    if (!(ogg ? loadOgg(file, *pcm, error) : loadWav(file, *pcm, error))) {
         log::error("audio clip '" + path + "': " + error);
         return nullptr;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Sounds: clips loaded from WAV files, sources that play them, and the list of playing voices
+// Sounds: clips loaded from Ogg Vorbis or WAV files, sources that play them, and the list of playing voices
 // the platform's mixer consumes each frame.
 //
 // Time: a source's play position is measured in scaled game time (Host::time().time()), so
@@ -18,7 +18,8 @@ namespace engine {
 // Decoded sound data shared by every source that plays it.
 class AudioClip {
 public:
-    // Loads "<path>" or "<path>.wav" under the content folder; a missing or broken file is
+    // Loads "<path>.ogg", "<path>.wav" or "<path>" under the content folder, the first that
+    // exists, decoded whole; a missing or broken file is
     // logged and gives nullptr. Used by AssetRef<AudioClip>.
     static std::shared_ptr<AudioClip> load(Resources& resources, const std::string& path);
     // A clip made in code from interleaved samples in -1..1; nullptr (logged) when the rate or

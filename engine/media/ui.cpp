@@ -426,10 +426,13 @@ bool UiSystem::catchesTap(float x, float y) const { return hitAt(x, y) != nullpt
 
 void UiSystem::beforeUpdate() {
     const PointerState& p = pointer();
+    if (p.pressedThisFrame) pressedOn_ = Ref<Button>(buttonAt(p.x, p.y));
     if (!p.releasedThisFrame) return;
     caughtFrame_ = host_.time().frameCount();
     caught_ = catchesTap(p.x, p.y);
-    if (Button* b = buttonAt(p.x, p.y)) b->press();
+    Button* began = pressedOn_.get();
+    pressedOn_.reset();
+    if (Button* b = buttonAt(p.x, p.y); b && b == began) b->press();
 }
 
 }  // namespace engine

@@ -315,10 +315,12 @@ std::vector<UiDrawItem> collectUi(const Host& host);
 // The same into `items`, reusing its storage.
 void collectUi(const Host& host, std::vector<UiDrawItem>& items);
 
-// Routes taps to buttons. On the frame the primary pointer is released (before the
-// components' update), the topmost element under it that takes touches (a button, an image
-// that blocks touches, under groups that block touches) catches the tap; the nearest button at
-// or above that element is pressed if interactable. Anything else swallows the tap.
+// Routes taps to buttons. The topmost element under the pointer that takes touches (a button,
+// an image that blocks touches, under groups that block touches) catches it, and the nearest
+// button at or above that element is the one it is on. A button is pressed only for a press that
+// began on it while it was shown and interactable and that is released on it (both checked before
+// the components' update): a finger that went down elsewhere (steering, or before a screen
+// appeared under it) clicks nothing when it lifts. Anything else swallows the tap.
 class UiSystem : public HostSystem {
 public:
     explicit UiSystem(Host& host) : host_(host) {}
@@ -333,6 +335,8 @@ public:
 private:
     Component* hitAt(float x, float y) const;
     Host& host_;
+    // The button the current press began on; null when it began elsewhere.
+    Ref<Button> pressedOn_;
     bool caught_ = false;
     uint64_t caughtFrame_ = ~uint64_t(0);
 };

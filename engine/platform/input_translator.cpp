@@ -4,6 +4,14 @@
 
 namespace engine {
 
+void forwardSystemKeys(const InputFrame& in, bool& wasAway) {
+  SystemKeys& keys = systemKeys();
+  keys.backPressed = in.pauseToggled;
+  keys.focusLost = in.away && !wasAway;
+  keys.mutePressed = in.muteToggled;
+  wasAway = in.away;
+}
+
 void InputTranslator::setScreenSize(int pixelWidth, int pixelHeight, float windowToPixelX,
                                     float windowToPixelY) {
   if (pixelWidth != frame_.pointer.screenWidth || pixelHeight != frame_.pointer.screenHeight) {

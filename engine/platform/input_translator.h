@@ -35,6 +35,11 @@ struct InputFrame {
   bool quit = false;
 };
 
+// Hands a frame's back key, focus loss and mute key to the game (engine/media/input.h), the same
+// way in every build. `wasAway` carries the away state from frame to frame, so that a focus loss
+// is reported on the frame it happens only.
+void forwardSystemKeys(const InputFrame& in, bool& wasAway);
+
 class InputTranslator {
  public:
   // Drawable size in pixels and the factor from window coordinates (mouse

@@ -27,6 +27,9 @@ public:
     // Every key and value, for recording what a run started from.
     const std::map<std::string, int32_t>& values() const { return values_; }
 
+    // How many writes were asked of the store so far (each one costs a file write).
+    int writeCount() const { return writes_; }
+
     const std::string& path() const { return path_; }
     // The XDG data home for the game: $XDG_DATA_HOME/gatecrash or ~/.local/share/gatecrash.
     static std::string defaultDataDir();
@@ -42,6 +45,7 @@ private:
     std::string path_;
     std::map<std::string, int32_t> values_;
     bool unreadable_ = false;
+    int writes_ = 0;
 };
 
 }  // namespace engine

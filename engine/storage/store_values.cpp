@@ -17,11 +17,12 @@ bool Store::has(const std::string& key) const { return values_.count(key) != 0; 
 
 bool Store::setInt(const std::string& key, int32_t value) {
     values_[key] = value;
+    ++writes_;
     return save();
 }
 
 void Store::remove(const std::string& key) {
-    if (values_.erase(key)) save();
+    if (values_.erase(key)) ++writes_, save();
 }
 
 bool Store::readValues(std::string_view text, std::string& parseError) {

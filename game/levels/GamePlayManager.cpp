@@ -185,6 +185,13 @@ int blockCount(engine::SceneObject& block, const std::string& what) {
 }
 }  // namespace
 
+bool GamePlayManager::BlocksArriving(const LevelInfo& level) const {
+    bool arriving = false;
+    for (int id : level.roadMapId)  // every block is asked for, in the level's order
+        if (id >= 1 && id <= int(_Block.size()) && engine::contentArriving(_Block[size_t(id - 1)].path())) arriving = true;
+    return arriving;
+}
+
 engine::Routine GamePlayManager::LoadLevelSequence() {
     _QueueUIRequest.clear();
     if (!_OnLevelDesign) {
@@ -199,6 +206,12 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
         } else {
             _CurrentLevelInfo = LevelInfo{_CurrentLevel, {}};
         }
+
+        // The browser brings road data behind the game: the loading overlay stays up until this
+        // level's blocks are here, and the next level's are asked for while the player drives.
+        while (BlocksArriving(_CurrentLevelInfo)) co_await engine::WaitSeconds{0.1f};
+        const int levels = int(_LevelData.levelInfo.size());
+        if (const LevelInfo* next = FindLevel(_CurrentLevel >= levels ? 1 : _CurrentLevel + 1)) BlocksArriving(*next);
 
         engine::Node& parent = node();
         int c = 0;
@@ -396,6 +409,10 @@ void GamePlayManager::DoUpgrade(int lv) {
     if (!firstPlacement) car->_ForceStop = false;
     if (firstPlacement) {
         if (CameraManager* camera = CameraManager::_Instance.get()) camera->SnapToAnchors();
+        // A new run's hit-point bar starts on its car: gliding there from where the last run
+        // ended, it would be missing (or float down the road) until the car had moved.
+        UIFillBar* hpBar = _ImgFillHp.get();
+        if (hpBar && car->_ExpPoint) hpBar->node().setPosition(car->_ExpPoint->position());
         if (LoadingControler* overlay = _LoadingCanvas.get()) overlay->DoHide();
         else DoAllowContact();  // no overlay to fade: touch would otherwise never be allowed
     }

@@ -7,6 +7,7 @@
 #include "engine/media/input.h"
 #include "engine/media/ui.h"
 #include "engine/services/platform_services.h"
+#include "game/foundation/LoadingControler.h"
 #include "game/foundation/Overlord.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
@@ -35,6 +36,7 @@ void PauseMenu::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_Notice);
     SERIALIZED(_TxtNotice);
     SERIALIZED(_NoticeTime);
+    SERIALIZED(_MuteSaveDelay);
     OPERATION(Action_Pause);
     OPERATION(Action_Resume);
     OPERATION(Action_ToggleMusic);
@@ -55,6 +57,7 @@ void PauseMenu::start() {
 void PauseMenu::onDestroy() {
     // A menu left open must not leave the next scene frozen.
     if (open_) Action_Resume();
+    if (muteSaveIn_ >= 0.f) settings_.SaveMuted(host().store());
 }
 
 void PauseMenu::ShowPanel(bool show) {
@@ -64,11 +67,25 @@ void PauseMenu::ShowPanel(bool show) {
 
 bool PauseMenu::levelReady() const {
     // While a level is being set up the loading overlay covers the screen: no pause button
-    // over it (the menu itself draws above the overlay, so a pause there is never hidden).
-    // Once the run is won or lost the end screen's own buttons take over.
+    // over it, from the moment it starts to fade in (the menu itself draws above the overlay,
+    // so a pause there is never hidden). Once the run is won or lost the end screen's own
+    // buttons take over.
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    if (!gm || !gm->AllowContact() || endScreenShown()) return false;
+    const LoadingControler* overlay = gm->_LoadingCanvas.get();
+    return !(overlay && overlay->_BackGround && overlay->_BackGround->alpha() > 0.f);
+}
+
+bool PauseMenu::endScreenShown() const {
+    // One screen at a time: from the moment a run is won or lost the end screen is the player's.
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     CarBehavior* car = gm ? gm->MainCar() : nullptr;
-    return gm && gm->AllowContact() && !(car && car->RunOver());
+    if (car && car->RunOver()) return true;
+    GamePlayUIManager* ui = GamePlayUIManager::_Instance.get();
+    if (!ui) return false;
+    for (UIFullScreenEffect* screen : {ui->WinScreen(), ui->LoseScreen()})
+        if (screen && screen->_CanvasGroup && screen->_CanvasGroup->alpha() > 0.f) return true;
+    return false;
 }
 
 void PauseMenu::Refresh() {
@@ -80,6 +97,7 @@ void PauseMenu::Refresh() {
 
 void PauseMenu::Store() {
     settings_.Save(host().store());
+    muteSaveIn_ = -1.f;
     settings_.ApplyAudio(host());
     Refresh();
 }
@@ -93,7 +111,7 @@ void PauseMenu::Notice(const std::string& text) {
 }
 
 void PauseMenu::Action_Pause() {
-    if (open_) return;
+    if (open_ || endScreenShown()) return;
     // An ad or another SDK screen over the game takes the keys, as a real one does: a menu opened
     // under it would keep the time scale of the cover (0) and freeze the game after both close.
     if (const auto* services = engine::PlatformServices::of(host()); services && services->gameCovered()) return;
@@ -114,13 +132,16 @@ void PauseMenu::Action_Resume() {
     ShowPanel(false);
 }
 
+// A player who switches a sound on wants to hear it: that lifts the mute.
 void PauseMenu::Action_ToggleMusic() {
     settings_.music = !settings_.music;
+    if (settings_.music) settings_.muted = false;
     Store();
 }
 
 void PauseMenu::Action_ToggleSound() {
     settings_.effects = !settings_.effects;
+    if (settings_.effects) settings_.muted = false;
     Store();
 }
 
@@ -135,10 +156,10 @@ void PauseMenu::Action_ToggleScreenShake() {
 }
 
 void PauseMenu::ToggleMute() {
-    const bool allOn = settings_.music && settings_.effects;
-    settings_.music = settings_.effects = !allOn;
-    Store();
-    Notice(allOn ? "SOUND OFF" : "SOUND ON");
+    settings_.muted = !settings_.muted;
+    settings_.ApplyAudio(host());
+    muteSaveIn_ = _MuteSaveDelay;
+    Notice(settings_.muted ? "SOUND OFF" : "SOUND ON");
 }
 
 void PauseMenu::Action_Restart() {
@@ -163,6 +184,10 @@ void PauseMenu::update() {
     if (keys.focusLost) Action_Pause();
     if (keys.mutePressed) ToggleMute();
     if (!open_) setShown(_PauseButton.get(), levelReady());
+    if (muteSaveIn_ >= 0.f) {
+        muteSaveIn_ -= host().time().unscaledDeltaTime();
+        if (muteSaveIn_ < 0.f) settings_.SaveMuted(host().store());
+    }
     if (noticeLeft_ > 0.f) {
         noticeLeft_ -= host().time().unscaledDeltaTime();
         // The last 0.3 s fade out.

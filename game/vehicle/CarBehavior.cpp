@@ -146,6 +146,9 @@ void CarBehavior::DoForceStop() { _ForceStop = true; }
 
 void CarBehavior::DoWin() {
     _ReleaseCamera = true;
+    // The camera anchors stay where they are: the car brakes to a halt, as after a defeat, so
+    // that it stays in the picture instead of driving out of it in those 2 s.
+    _MaxForwardSpeedRate = 0.f;
     schedule("DoForceStop", 2.f);
 }
 

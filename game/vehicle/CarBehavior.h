@@ -109,7 +109,7 @@ public:
     void DoForceRun();
     // Set _ForceStop; scheduled by name 2 s after defeat or victory.
     void DoForceStop();
-    // Victory: the camera anchors stay put; the car runs on for 2 s, then stops.
+    // Victory: the camera anchors stay put; the car brakes to a halt and is held 2 s later.
     void DoWin();
     // One movement step; runs in every fixed step while the car has guidance and camera point
     // and is neither stopped nor dead.

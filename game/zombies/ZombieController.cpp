@@ -89,7 +89,26 @@ void ZombieController::SetCollisionCallBack(CollisionCallback callback) { _CallB
 
 void ZombieController::SetDamage(float damage) { _Dmg = damage; }
 
+// A zombie that ends up on top of the car (it climbed a side or fell onto it) would ride along:
+// the car throws it off at once, as it throws one it hits.
+bool ZombieController::OnCarRoof() const {
+    CarBehavior* car = mainCar();
+    const engine::Collider* self = _SelfCollider.get();
+    const engine::Collider* volume = car ? car->object().getComponent<engine::Collider>() : nullptr;
+    if (!self || !volume) return false;
+    const engine::Bounds z = self->bounds(), c = volume->bounds();
+    const bool over = std::abs(z.center.x - c.center.x) < c.extents.x + z.extents.x &&
+                      std::abs(z.center.z - c.center.z) < c.extents.z + z.extents.z;
+    // Standing above the car's middle height, and no higher than a little over its roof.
+    return over && z.min().y > c.center.y && z.min().y < c.max().y + 0.5f;
+}
+
 void ZombieController::fixedUpdate() {
+    if (!_OnDead && OnCarRoof()) {
+        GoFly(&mainCar()->node(), 0.f, 15.f);
+        if (_CallBackCollision) _CallBackCollision(this);
+        return;
+    }
     ZombieGroupController* group = _MainGroup.get();
     if (_OnIdle && group && group->CommandAttack()) {
         _OnIdle = false;

@@ -105,6 +105,8 @@ public:
     void TestFly();
 
     void fixedUpdate() override;
+    // True while the zombie stands on top of the main car's volume.
+    bool OnCarRoof() const;
     // Touching the car: the car charges the damage and may answer with the node to fly from.
     void onContact(const engine::ContactEvent& e) override;
     // A "Grenate" blast throws the zombie.

@@ -126,6 +126,9 @@ TEST(BotPolicyTest, KindsByName) {
     EXPECT_EQ(k, BotKind::Idle);
     EXPECT_TRUE(parseBotKind("skilled", k));
     EXPECT_EQ(k, BotKind::Skilled);
+    EXPECT_TRUE(parseBotKind("casual", k));
+    EXPECT_EQ(k, BotKind::Casual);
+    EXPECT_STREQ(botKindName(BotKind::Casual), "casual");
     EXPECT_FALSE(parseBotKind("Skilled", k));
 }
 

@@ -70,6 +70,17 @@ struct Picture {
             }
         return total ? double(count) / total : 0;
     }
+    // Share of pixels in the box within `near` of the colour in every channel.
+    double colourShare(double x0, double y0, double x1, double y1, int r, int g, int b, int near = 30) const {
+        int count = 0, total = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x) {
+                const unsigned char* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                ++total;
+                if (std::abs(p[0] - r) < near && std::abs(p[1] - g) < near && std::abs(p[2] - b) < near) ++count;
+            }
+        return total ? double(count) / total : 0;
+    }
     // Number of distinct coarse colours: a blank picture has one or two.
     size_t colourCount() const {
         std::vector<bool> seen(4096);
@@ -159,6 +170,29 @@ TEST(ScreenshotTest, TheRewardedAdOverThePlayScene) {
         if (shownAt >= 0 && services->clock() - shownAt >= 2.0) break;
     }
     ASSERT_GE(shownAt, 0) << "the ad never showed";
+    // The ad covers the whole screen with an opaque backdrop, and nothing of the game is drawn
+    // over it: the HUD does not show through.
+    {
+        auto* sdk = dynamic_cast<engine::SandboxAdMediation*>(services->ads());
+        const engine::SceneObject* ad = sdk->overlay();
+        const std::vector<engine::UiDrawItem> items = engine::collectUi(app.host());
+        ptrdiff_t backdrop = -1;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const engine::SceneObject* o = engine::detail::resolveRef<engine::SceneObject>(items[i].object);
+            const bool ofAd = o && (o == ad || o->node().isChildOf(ad->node()));
+            if (backdrop < 0 && ofAd && o->name() == "Backdrop") backdrop = ptrdiff_t(i);
+            if (backdrop >= 0) EXPECT_TRUE(ofAd) << "drawn over the ad: " << (o ? o->name() : "?");
+        }
+        ASSERT_GE(backdrop, 0);
+        const engine::UiDrawItem& b = items[size_t(backdrop)];
+        EXPECT_FLOAT_EQ(b.colour.a, 1.f) << "the backdrop is opaque";
+        // Laid out through the canvas scale: within a pixel of the screen's edges.
+        const float w = float(engine::pointer().screenWidth), h = float(engine::pointer().screenHeight);
+        EXPECT_TRUE(b.rect.x <= 0.5f && b.rect.y <= 0.5f && b.rect.x + b.rect.width >= w - 0.5f &&
+                    b.rect.y + b.rect.height >= h - 0.5f)
+            << "the backdrop " << b.rect.x << "," << b.rect.y << " " << b.rect.width << "x" << b.rect.height
+            << " covers the screen " << w << "x" << h;
+    }
 
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Window window;
@@ -207,6 +241,35 @@ TEST(ScreenshotTest, ASequenceWritesNumberedFramesInOneRun) {
         EXPECT_GT(p.colourCount(), 2u) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(o.screenshotDir + "/frame-0004.png")) << "7 s hold three frames";
+}
+
+// The start of a level at phone size, the first one and the next after a run that drove down
+// the road: the car with its hit-point bar on it, and no arch beam across the road or the car.
+TEST(ScreenshotTest, EveryLevelStartsWithTheCarAndItsBarInClearView) {
+    const std::string dir = shotsDir();
+    const std::string first = dir + "/level-start.png", next = dir + "/next-level-start.png";
+    if (!shootScripted(first, 7.5, 390, 844, false, {})) GTEST_SKIP() << "no GL ES 3 window here";
+    bool driving = false, changing = false;
+    ASSERT_TRUE(shootScripted(next, 13.0, 390, 844, false, [&](engine::Host& h) {
+        GamePlayManager* gm = GamePlayManager::_Instance.get();
+        if (!gm || !gm->MainCar()) return;
+        if (!driving && h.time().time() >= 7.6) {
+            driving = true;
+            gm->MainCar()->_ForceStop = false;
+        }
+        if (!changing && h.time().time() >= 9.5) {
+            changing = true;
+            GamePlayUIManager::_Instance->TriggerNextLv();
+        }
+    }));
+    for (const std::string& file : {first, next}) {
+        Picture p;
+        ASSERT_TRUE(p.load(file)) << file;
+        EXPECT_GT(p.colourShare(0.2, 0.35, 0.8, 0.62, 0xE5, 0x48, 0x4D), 0.01) << file << ": the bar over the car";
+        // The arch's beam is #3FA9F5, drawn lighter or darker with the light.
+        EXPECT_LT(p.colourShare(0.0, 0.12, 1.0, 1.0, 0x50, 0xB4, 0xF2, 50), 0.002) << file << ": no beam across the picture";
+    }
+    std::printf("screenshots: %s %s\n", first.c_str(), next.c_str());
 }
 
 TEST(WindowSizeTest, TheDefaultWindowFitsTheDisplay) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/author/commands.h"
+#include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
 #include "apps/author/validate_run.h"
 #include "engine/host/resources.h"
@@ -88,27 +89,91 @@ std::string lineAndWall() {
                           R"({"levelInfo": [{"level": 1, "roadMapId": [1]}, {"level": 2, "roadMapId": [2]}]})");
 }
 
-TEST(ValidateTest, ShippedLevelsOneToFiveAreEachFinishedAndReported) {
+// A short run of the shipped levels 1 to 5: the casual bot finishes them all (they are tuned so
+// that a person on a phone does), the skilled bot too, and the idle bot none from level 2 on
+// (each asks for steering), side by side in one report.
+TEST(ValidateTest, ShippedLevelsOneToFiveAreFinishedByTheSteeringBotsOnlyAndReported) {
     engine::log::setQuiet(true);
     const std::string report = testing_support::makeTempDir("validate-shipped");
     // A folder of the user's own by the old scratch name is left alone.
     testing_support::writeFile(report + "/.runs/mine.txt", "keep");
-    ASSERT_EQ(validateCommand({"--levels", "1..5", "--seeds", "2", "--jobs", "2", "--report", report}), 0);
+    ASSERT_EQ(validateCommand({"--levels", "1..5", "--seeds", "2", "--jobs", "4", "--report", report}), 0);
     const nlohmann::json results = nlohmann::json::parse(readFile(fs::path(report) / "results.json"));
+    ASSERT_EQ(results["bots"], nlohmann::json({"idle", "casual", "skilled"}));
     ASSERT_EQ(results["levels"].size(), 5u);
     for (int i = 0; i < 5; ++i) {
         const auto& level = results["levels"][size_t(i)];
         EXPECT_EQ(level["level"], i + 1);
-        ASSERT_EQ(level["runs"].size(), 2u);
-        EXPECT_GT(level["finishRate"].get<double>(), 0.0);
-        EXPECT_FALSE(level["runs"][0]["hpByDistance"].empty());
+        for (const char* bot : {"casual", "skilled"}) {
+            const auto& b = level["bots"][bot];
+            ASSERT_EQ(b["runs"].size(), 2u) << bot;
+            EXPECT_EQ(b["finishRate"].get<double>(), 1.0) << "level " << i + 1 << ", " << bot;
+            EXPECT_FALSE(b["runs"][0].contains("hpByDistance")) << "the series stay out of the report's file";
+        }
+        if (i > 0) EXPECT_EQ(level["bots"]["idle"]["finishRate"].get<double>(), 0.0) << "level " << i + 1;
+        EXPECT_GT(level["drivingTime"].get<double>(), 20.0);
     }
     const std::string md = readFile(fs::path(report) / "report.md");
     for (int level = 1; level <= 5; ++level) EXPECT_NE(md.find("\n| " + std::to_string(level) + " | "), std::string::npos);
-    for (const char* png : {"hp_by_distance.png", "finish_rate.png", "lowest_hp.png"}) EXPECT_TRUE(isPng(fs::path(report) / png)) << png;
+    EXPECT_NE(md.find("## Against the curve"), std::string::npos);
+    EXPECT_NE(md.find("- Casual finish rate at least 95 % on levels 1 to 5: missed by none."), std::string::npos) << md;
+    for (const char* png : {"hp_by_distance_idle.png", "hp_by_distance_casual.png", "hp_by_distance_skilled.png", "finish_rate.png",
+                            "lowest_hp.png", "hp_left.png"})
+        EXPECT_TRUE(isPng(fs::path(report) / png)) << png;
     EXPECT_EQ(readFile(fs::path(report) / ".runs/mine.txt"), "keep");
     for (const auto& entry : fs::directory_iterator(report))
         EXPECT_NE(entry.path().filename().string().rfind(".runs-", 0), 0u) << "scratch left: " << entry.path();
+}
+
+// A crowd's pass is all it takes over its contacts: the idle car drives through the middle of
+// the shipped level 4's slow-lane crowd (20 zombies of 5 per contact) and loses far more to it
+// than one contact's damage.
+TEST(ValidateTest, ACrowdsPassSumsItsContacts) {
+    engine::log::setQuiet(true);
+    RunSetup setup;
+    setup.level = 4;
+    setup.bot = BotKind::Idle;
+    setup.dataDir = testing_support::makeTempDir("validate-crowd");
+    const RunResult r = playLevel(setup);
+    ASSERT_EQ(r.worstPassSource, "crowd") << r.end;
+    EXPECT_GT(r.worstPass, 40.f);
+    EXPECT_LE(r.worstPass, r.damageZombies);
+    EXPECT_FLOAT_EQ(r.worstPassShare, r.worstPass / 125.f);
+}
+
+// The report's curve section names the levels that miss each figure, from the runs alone.
+TEST(ValidateTest, TheCurveSectionNamesTheLevelsThatMissEachFigure) {
+    auto runs = [](int level, int finished, int of, float worstShare = 0.1f, double time = 25) {
+        LevelRuns l{level, {level}, {}};
+        for (int i = 0; i < of; ++i) {
+            RunResult r;
+            r.level = level;
+            r.seed = uint64_t(i + 1);
+            r.finished = i < finished;
+            r.end = r.finished ? "final gate" : "no hit points";
+            r.endTime = time;
+            r.worstPass = 125 * worstShare, r.worstPassShare = worstShare, r.worstPassSource = "crowd";
+            l.runs.push_back(r);
+        }
+        return l;
+    };
+    // Casual: level 2 drops 20 points and has a pass of 60 %; level 3 climbs back 20.
+    BotLevels casual{"casual", {runs(1, 10, 10), runs(2, 8, 10, 0.6f), runs(3, 10, 10, 0.1f, 10)}};
+    BotLevels idle{"idle", {runs(1, 10, 10), runs(2, 0, 10), runs(3, 1, 10)}};
+    BotLevels skilled{"skilled", {runs(1, 10, 10), runs(2, 9, 10), runs(3, 8, 10)}};
+    const std::string dir = testing_support::makeTempDir("validate-curve");
+    std::string error;
+    ASSERT_TRUE(writeReport(dir, ReportHeader{10, "test", 0}, {idle, casual, skilled}, error)) << error;
+    const std::string md = readFile(fs::path(dir) / "report.md");
+    for (const char* line : {"- Casual finish rate at least 95 % on levels 1 to 5: missed by level 2.",
+                             "- Casual finish rate within 15 points of the level before: missed by levels 2, 3.",
+                             "- Levels 1 to 10: no single pass takes the casual bot more than half its maximum hit points: missed by level 2.",
+                             "- The idle bot finishes no run from level 2 on: missed by level 3.",
+                             "- Skilled finish rate at least 90 %: missed by level 3.",
+                             "- Driving time 20 to 30 s on levels 1 to 5, 30 to 50 s from level 10 on: missed by level 3."})
+        EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+    // The idle bot's section lists the runs it won; the others the runs they lost.
+    EXPECT_NE(md.find("### Runs it finished\n\n- Level 1, seed 1: final gate"), std::string::npos) << md;
 }
 
 TEST(ValidateTest, ARunCountsDamageByItsSourceAndTheGatesTaken) {
@@ -123,6 +188,9 @@ TEST(ValidateTest, ARunCountsDamageByItsSourceAndTheGatesTaken) {
     EXPECT_FLOAT_EQ(r.damageBlocks, 20.f);
     EXPECT_FLOAT_EQ(r.damageTanks, 15.f);
     EXPECT_FLOAT_EQ(r.damageZombies, 0.f);
+    EXPECT_FLOAT_EQ(r.worstPass, 20.f);
+    EXPECT_EQ(r.worstPassSource, "block");
+    EXPECT_FLOAT_EQ(r.worstPassShare, 20.f / 125.f);
     EXPECT_EQ(r.gates, (std::map<std::string, int>{{"Block", 1}, {"Fuel", 1}, {"Gear", 1}, {"HugeFuel", 1}}));
     EXPECT_FLOAT_EQ(r.lowestHp, 90.f);
     EXPECT_FLOAT_EQ(r.finalHp, 100.f);
@@ -138,7 +206,7 @@ TEST(ValidateTest, ALevelNoSeedFinishesFailsAndIsListedWithItsSeedAndTime) {
     engine::log::setQuiet(true);
     const std::string content = lineAndWall();
     const std::string report = testing_support::makeTempDir("validate-wall");
-    EXPECT_EQ(validateCommand({"--content", content, "--seeds", "2", "--report", report}), 1);
+    EXPECT_EQ(validateCommand({"--content", content, "--seeds", "2", "--bot", "skilled", "--report", report}), 1);
     const std::string md = readFile(fs::path(report) / "report.md");
     EXPECT_NE(md.find("| 1 | 1 | 100 % |"), std::string::npos) << md;
     EXPECT_NE(md.find("| 2 | 2 | 0 % |"), std::string::npos) << md;
@@ -229,6 +297,7 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
     for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
+                                                          {"--bot", "casual,casual"}, {"--bot", "casual,"}, {"--bot", ""},
                                                           {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"},
                                                           {"--seeds", "2147483647"}, {"--seeds", "1001"}, {"--jobs", "65"},
                                                           {"--time-limit", "3601"}})

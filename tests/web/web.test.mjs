@@ -5,11 +5,11 @@ import {readdirSync, readFileSync, statSync} from 'node:fs';
 import http from 'node:http';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
-import {gzipSync} from 'node:zlib';
+import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 import {PNG} from 'pngjs';
 
 import {asInstalledApp, bandCentre, colourCount, countVibrations, lastLine, launchBrowser, listenToAudio, openGame, PHONE, playLines,
-        screenshot, SITE, sleep, slowDatabase, startServer, stopServer, storedRecord, waitFor} from './support.mjs';
+        ROOT, screenshot, SITE, sleep, slowDatabase, startServer, stopServer, storedRecord, waitFor} from './support.mjs';
 
 let server, url;
 before(async () => {
@@ -54,6 +54,9 @@ const increasing = (values) => values.every((v, i) => i === 0 || v > values[i - 
 // The pause menu's resume button; the menu's rows sit in a column about the middle of the
 // screen, with the vibration switch on the middle row.
 const RESUME = [47, 164, 90];
+const RESTART = [192, 57, 43];
+// The lose screen's watch-ad button.
+const WATCH_AD = [63, 111, 216];
 const vibrationButton = (resume) => ({x: resume.x, y: PHONE.height / 2});
 
 // Shows or hides the page as switching tabs or locking the phone does.
@@ -236,7 +239,9 @@ describe('the pause menu', () => {
       assert.ok(game.trace.length > lines, 'the game goes on');
       assert.ok((await peakSince(page, quietFrom)) < 1e-4, 'muted');
       const stored = await storedRecord(page);
-      assert.deepEqual([stored['Settings.Music'], stored['Settings.Effects']], [0, 0], 'kept in the store');
+      assert.equal(stored['Settings.Muted'], 1, 'kept in the store');
+      assert.deepEqual([stored['Settings.Music'], stored['Settings.Effects']], [undefined, undefined],
+                       'over the switches, which keep their states');
 
       game.trace.length = 0;
       await page.reload();
@@ -275,6 +280,48 @@ describe('the pause menu', () => {
       await startDriving(game, 300);
       await waitFor('the drive past the first hit', () => playLines(game).some((l) => l.t >= firstAt + 3), 30000);
       assert.deepEqual(await page.evaluate(() => window.vibrations), []);
+      assert.deepEqual(game.errors, []);
+    }));
+});
+
+describe('a finger held while a screen appears', () => {
+  test('lifted over watch-ad after a loss it opens no ad; lifted over the pause menu the run goes on', () =>
+    withProfile(async (context) => {
+      // On level 5 a car held in the middle of the road is wrecked within seconds.
+      const game = await openGame(context, url + '?trace=1&seed=3&level=5');
+      const {page} = game;
+      await startDriving(game, 195);
+      await waitFor('the wreck', () => lastLine(game).car && lastLine(game).car.dead, 40000);
+      await sleep(800);  // the lose screen has faded in under the finger
+      const watchAd = bandCentre((await screenshot(page, 'lose-under-finger.png')).png, WATCH_AD);
+      assert.ok(watchAd, 'the lose screen shows its watch-ad button');
+      await page.touchscreen.touchMove(watchAd.x, watchAd.y);
+      await page.touchscreen.touchEnd();
+      const lines = game.trace.length;
+      await waitFor('two more lines', () => game.trace.length >= lines + 2, 5000);
+      assert.equal(lastLine(game).ads.showing, 'none', 'the lifted finger opened no ad');
+      await page.touchscreen.tap(watchAd.x, watchAd.y);
+      await waitFor('the ad for a tap of its own', () => lastLine(game).ads.showing === 'rewarded', 5000);
+
+      game.trace.length = 0;
+      await page.goto(url + '?trace=1&seed=3&level=1');
+      await startDriving(game, 195);
+      await page.keyboard.press('Escape');
+      await sleep(300);
+      const restart = bandCentre((await screenshot(page, 'pause-under-finger.png')).png, RESTART);
+      assert.ok(restart, 'the menu shows its restart button');
+      await page.touchscreen.touchMove(restart.x, restart.y);
+      await page.touchscreen.touchEnd();
+      await sleep(1000);
+      const heldAt = game.trace.length;
+      const z = lastLine(game).car.z;
+      const resume = bandCentre((await screenshot(page, 'pause-after-lift.png')).png, RESUME);
+      assert.ok(resume, 'the menu is still open');
+      await page.touchscreen.tap(resume.x, resume.y);
+      await waitFor('game time again', () => game.trace.length >= heldAt + 2, 5000);
+      const after = lastLine(game);
+      assert.ok(after.car.z > z, `the same run goes on: z ${z} then ${after.car.z}`);
+      assert.equal(after.showLevel, 1);
       assert.deepEqual(game.errors, []);
     }));
 });
@@ -391,9 +438,105 @@ describe('the server', () => {
     });
     assert.equal(await status('/?trace=1'), 200);
     assert.equal(await status('/gatecrash.wasm'), 200);
-    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A'])
+    for (const path of ['/../README.md', '/%2e%2e/%2e%2e/README.md', '/..%2f..%2fREADME.md', '/missing.js', '/%E0%A4%A',
+                        '/content', '/content/Blocks/', '/content/Blocks/RoadMap1.json.gz/x'])
       assert.ok([400, 404].includes(await status(path)), `${path} is refused`);
+    assert.equal(await status('/content/Blocks/RoadMap1.json'), 200, 'and the server goes on');
   });
+});
+
+// Every file of the site under SITE, by its path in the site (no compressed copies, no dot files).
+function siteFiles(dir = SITE, prefix = '') {
+  return readdirSync(dir, {withFileTypes: true}).flatMap((e) => {
+    if (e.name.startsWith('.')) return [];
+    if (e.isDirectory()) return siteFiles(join(dir, e.name), prefix + e.name + '/');
+    return /\.(gz|br)$/.test(e.name) ? [] : [prefix + e.name];
+  });
+}
+
+function get(path, acceptEncoding) {
+  return new Promise((resolve, reject) => {
+    http.get({host: '127.0.0.1', port: server.address().port, path, headers: {'Accept-Encoding': acceptEncoding}}, (r) => {
+      const chunks = [];
+      r.on('data', (c) => chunks.push(c));
+      r.on('end', () => resolve({status: r.statusCode, headers: r.headers, body: Buffer.concat(chunks)}));
+    }).on('error', reject);
+  });
+}
+
+describe('compressed downloads', () => {
+  test('every file of the site is sent compressed, with its own type, and unpacks to the file', async () => {
+    const files = siteFiles();
+    assert.ok(files.includes('gatecrash.wasm') && files.includes('content.pack') && files.some((f) => f.startsWith('content/Blocks/')));
+    for (const file of files) {
+      const original = readFileSync(join(SITE, file));
+      for (const [accept, encoding, unpack] of [['gzip, deflate, br', 'br', brotliDecompressSync], ['gzip', 'gzip', gunzipSync]]) {
+        const r = await get('/' + file, accept);
+        assert.equal(r.status, 200, file);
+        assert.equal(r.headers['content-encoding'], encoding, `${file} for "${accept}"`);
+        assert.ok(r.body.length < original.length || original.length < 1024, `${file}: ${r.body.length} of ${original.length} bytes`);
+        assert.ok(unpack(r.body).equals(original), `${file} unpacks to the file`);
+        assert.equal(r.headers['vary'], 'Accept-Encoding');
+      }
+      const plain = await get('/' + file, 'identity');
+      assert.equal(plain.headers['content-encoding'], undefined, `${file} as it is for a client without encodings`);
+      // The page's own downloads: the .gz copy, sent as it is.
+      const gz = await get('/' + file + '.gz', 'gzip, br');
+      assert.equal(gz.headers['content-encoding'], undefined, `${file}.gz is sent as it is`);
+      assert.ok(gunzipSync(gz.body).equals(original), `${file}.gz`);
+    }
+    const types = {'index.html': /^text\/html/, 'gatecrash.js': /^text\/javascript/, 'gatecrash.wasm': /^application\/wasm$/};
+    for (const [file, type] of Object.entries(types)) assert.match((await get('/' + file, 'br')).headers['content-type'], type, file);
+  });
+
+  test('on a slow connection the progress bar fills from the first bytes, then the first frame replaces it', () =>
+    withProfile(async (context) => {
+      const page = await context.newPage();
+      await page.setViewport(PHONE);
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 40, downloadThroughput: 500e3, uploadThroughput: 500e3});
+      await page.goto(url, {waitUntil: 'domcontentloaded'});
+      const seen = [];
+      let first = null;
+      for (let i = 0; i < 400 && !first; ++i) {
+        const state = await page.evaluate(() => ({
+          percent: Number(document.getElementById('progress')?.getAttribute('aria-valuenow') ?? -1),
+          got: window.gatecrashPage ? gatecrashPage.progress.got : 0,
+          total: window.gatecrashPage ? gatecrashPage.progress.total : 0,
+          frame: window.gatecrashPage ? gatecrashPage.firstFrameMs : null,
+          hidden: document.getElementById('loading')?.hidden}));
+        if (state.frame) first = state;
+        else if (state.percent >= 0) seen.push(state.percent);
+        await sleep(50);
+      }
+      assert.ok(first, 'the first frame came');
+      assert.ok(first.hidden, 'the bar goes once the game shows');
+      assert.equal(first.got, first.total, 'every byte of the first download counted');
+      assert.ok(first.total > 500e3, `the bar counts the compressed bytes: ${first.total}`);
+      const between = [...new Set(seen.filter((p) => p > 0 && p < 100))];
+      assert.ok(between.length >= 3, `the bar moved through several steps: ${[...new Set(seen)]}`);
+      assert.ok(seen.every((p, i) => i === 0 || p >= seen[i - 1]), 'and never went back');
+    }));
+
+  test('a level far ahead downloads only its own road and the next level\'s, and waits for them', () =>
+    withProfile(async (context) => {
+      const asked = [];
+      const game = await openGame(context, url + '?trace=1&autoplay=1&seed=2&level=5', async (page) => {
+        page.on('request', (r) => asked.push(new URL(r.url()).pathname));
+      });
+      await waitFor('level 5 playing', () => playLines(game).filter((l) => l.allowContact).length >= 2, 60000);
+      const site = await game.page.evaluate(() => site);
+      const catalogue = JSON.parse(readFileSync(join(ROOT, 'content/Data/LevelData.json'), 'utf8')).levelInfo;
+      const scene = JSON.parse(readFileSync(join(ROOT, 'content/Scenes/2.GamePlayScene.json'), 'utf8'));
+      const blocks = scene.objects.find((o) => o.name === 'GamePlayManager').components[0]._Block;
+      const wanted = new Set([1, 2, 5, 6].flatMap((lv) => catalogue.find((l) => l.level === lv).roadMapId).map((id) => blocks[id - 1]));
+      const roads = asked.filter((p) => p.startsWith('/content/Blocks/')).map((p) => p.replace(/^\/content\/|\.json\.gz$/g, ''));
+      for (const path of roads) assert.ok(wanted.has(path), `${path} is a block of levels 1, 2, 5 or 6`);
+      for (const id of catalogue.find((l) => l.level === 5).roadMapId) assert.ok(roads.includes(blocks[id - 1]), `level 5's ${blocks[id - 1]} came`);
+      assert.ok(Object.keys(site.later).length > roads.length + 5, 'most levels\' roads stay on the server');
+      assert.deepEqual(game.errors, []);
+    }));
 });
 
 describe('installable and offline', () => {
@@ -415,10 +558,11 @@ describe('installable and offline', () => {
       const own = await startServer();  // this test stops its own server
       let game = await openGame(context, own.url + '?trace=1');
       await game.page.evaluate(() => navigator.serviceWorker.ready);
-      await waitFor('every file cached', () => game.page.evaluate(async () => {
+      await waitFor('the music behind the game', () => game.page.evaluate(() => gatecrashPage.behindDone), 30000);
+      await waitFor('the shell cached', () => game.page.evaluate(async () => {
         const names = await caches.keys();
         if (names.length !== 1) return false;
-        return (await (await caches.open(names[0])).keys()).length;
+        return (await (await caches.open(names[0])).match('index.html.gz')) !== undefined;
       }), 20000);
       await game.page.close();
       await stopServer(own.server);
@@ -428,15 +572,16 @@ describe('installable and offline', () => {
       t.diagnostic(`offline first frame ${ms} ms after navigation`);
       await waitFor('game time offline', () => game.trace.length >= 2, 10000);
 
-      const files = readdirSync(SITE);
+      const site = await game.page.evaluate(() => site);
       const cached = await game.page.evaluate(async () => {
         const cache = await caches.open((await caches.keys())[0]);
         return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
       });
-      for (const f of files.filter((n) => n !== 'sw.js')) assert.ok(cached.includes(f), `${f} is in the offline copy`);
-      const total = files.reduce((n, f) => n + statSync(join(SITE, f)).size, 0);
-      const packed = files.reduce((n, f) => n + gzipSync(readFileSync(join(SITE, f)), {level: 9}).length, 0);
-      t.diagnostic(`download ${(total / 1e6).toFixed(2)} MB, ${(packed / 1e6).toFixed(2)} MB compressed`);
-      assert.ok(total < 15e6, 'under 15 MB to download');
+      const needed = [...site.first, ...site.behind.map((p) => site.later[p]), 'index.html', 'manifest.webmanifest', 'icon-192.png'];
+      for (const f of needed) assert.ok(cached.includes(f + '.gz'), `${f} is in the offline copy in its compressed form`);
+      assert.deepEqual(cached.filter((f) => !f.endsWith('.gz')), [], 'the offline copy holds only compressed forms');
+      const packed = cached.reduce((n, f) => n + statSync(join(SITE, f)).size, 0);
+      t.diagnostic(`offline copy ${(packed / 1e6).toFixed(2)} MB compressed`);
+      assert.ok(packed < 2.5e6, 'under 2.5 MB to download');
     }));
 });

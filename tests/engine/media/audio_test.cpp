@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/log/log.h"
 #include "media_fixture.h"
 
@@ -161,4 +163,32 @@ TEST_F(AudioTest, ASwitchedOffBusListsItsVoicesSilentInPlaceWithTheirPitch) {
     music->setPitch(10.f);
     EXPECT_FLOAT_EQ(music->pitch(), 4.f);
 }
+TEST_F(AudioTest, AnOggBesideAWavOfTheSameNameIsTheOneLoaded) {
+    PcmSound pcm{22050, 1, std::vector<float>(2205, 0.1f)};  // a tenth of a second
+    std::string error;
+    t.writeContent("Sounds/readme.txt", "");
+    const std::string dir = t.host.resources().contentDir() + "/Sounds/";
+    ASSERT_TRUE(saveWav(dir + "Track.wav", pcm, error)) << error;
+    std::filesystem::copy_file(defaultContentDir() + "/Sounds/Music1.ogg", dir + "Track.ogg");
+    auto clip = t.host.resources().asset<AudioClip>("Sounds/Track");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GT(clip->length(), 20.f) << "the Ogg (the shipped music), not the short WAV";
+}
+
+TEST_F(AudioTest, AClipStillArrivingIsNotAnErrorAndLoadsOnceItIsThere) {
+    bool arriving = true;
+    setArrivingContent([&](const std::string& path) { return path == "Sounds/Late" && arriving; });
+    LogCapture log;
+    AssetRef<AudioClip> ref("Sounds/Late");
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_TRUE(log.errors().empty()) << "no error for a file on its way";
+    t.writeContent("Sounds/readme.txt", "");
+    std::string error;
+    ASSERT_TRUE(saveWav(t.host.resources().contentDir() + "/Sounds/Late.wav", PcmSound{22050, 1, std::vector<float>(2205, 0.1f)}, error));
+    arriving = false;
+    setArrivingContent(nullptr);
+    ASSERT_NE(ref.get(), nullptr) << "not remembered as missing";
+    EXPECT_NEAR(ref->length(), 0.1f, 1e-4f);
+}
+
 }  // namespace

@@ -118,6 +118,42 @@ TEST_F(MenuTest, OnlyAReleaseOverTheButtonPressesIt) {
     EXPECT_EQ(logic->hits, 1) << "one tap, one press";
 }
 
+// A press belongs to the button it began on: a finger that went down elsewhere (steering), or
+// before the button could be pressed, clicks nothing when it lifts over it.
+TEST_F(MenuTest, AButtonFiresOnlyForAPressThatBeganOnItWhileItCouldBePressed) {
+    enum class Before { Nothing, LockPanel, HidePanel };
+    struct Case {
+        const char* name;
+        float downX, downY;
+        Before whileDown;  // how the button stands when the finger goes down (shown again after)
+        float upX, upY;
+        int presses;
+    } cases[] = {
+        {"down and up on the button", 360, 640, Before::Nothing, 370, 650, 1},
+        {"down beside it, lifted over it", 360, 900, Before::Nothing, 360, 640, 0},
+        {"down on it, dragged off and lifted", 360, 640, Before::Nothing, 360, 900, 0},
+        {"down on it while it was locked", 360, 640, Before::LockPanel, 360, 640, 0},
+        {"down on it while it was hidden", 360, 640, Before::HidePanel, 360, 640, 0},
+    };
+    overlay->object().setActive(false);
+    for (const Case& c : cases) {
+        panel->setInteractable(c.whileDown != Before::LockPanel);
+        panel->setAlpha(c.whileDown == Before::HidePanel ? 0.f : 1.f);
+        const int before = logic->hits;
+        pointerDown(c.downX, c.downY);
+        t.host.runFrame(1.f / 60);
+        panel->setInteractable(true);  // the screen is shown and pressable before the lift
+        panel->setAlpha(1.f);
+        t.host.runFrame(1.f / 60);
+        pointerMove(c.upX, c.upY);
+        t.host.runFrame(1.f / 60);
+        pointerUp(c.upX, c.upY);
+        t.host.runFrame(1.f / 60);
+        EXPECT_EQ(logic->hits - before, c.presses) << c.name;
+    }
+    EXPECT_EQ(tapCentre(), 1) << "a tap within one frame still presses";
+}
+
 TEST_F(MediaTest, TheTopmostButtonTakesTheTap) {
     build(R"([{"name": "Logic", "components": [{"type": "Clicker"}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [

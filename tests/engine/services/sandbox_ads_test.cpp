@@ -116,6 +116,7 @@ TEST_F(ServicesTest, ARewardedAdCoversTheGameUntilItsCountdownHasRunAndItIsClose
     EXPECT_EQ(overlay()->countdown()->text(), "Reward in 5");
     const double gameTime = t.host.time().time();
 
+    engine::pointerDown(600, 100);  // a finger goes down where the close button will be
     frames(98);  // 4.9 s: the close button is still hidden and closing is refused
     EXPECT_EQ(overlay()->countdown()->text(), "Reward in 1");
     EXPECT_FALSE(overlay()->closeButton()->object().activeInHierarchy());
@@ -130,8 +131,12 @@ TEST_F(ServicesTest, ARewardedAdCoversTheGameUntilItsCountdownHasRunAndItIsClose
     ASSERT_TRUE(overlay()->closeButton()->object().activeInHierarchy());
     EXPECT_DOUBLE_EQ(t.host.time().time(), gameTime) << "game time stood still";
 
-    // The player taps the close button where it is drawn.
+    // A finger that went down before the close button showed closes nothing when it lifts there.
     const engine::Vec2 at = overlay()->closeButton()->object().getComponent<engine::UiRect>()->screenRect().centre();
+    engine::pointerUp(at.x, at.y);
+    frames(2);
+    EXPECT_NE(sdk->overlay(), nullptr) << "a finger held from before the close button showed";
+    // The player taps the close button where it is drawn.
     engine::pointerTap(at.x, at.y);
     frames(1);
     EXPECT_EQ(events.back(), "rewarded.receivedReward") << "hidden comes on the frame after the tap";

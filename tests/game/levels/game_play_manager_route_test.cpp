@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/log/log.h"
 #include "game/gates/GateController.h"
 #include "game/gates/UIWorldObjInfo.h"
@@ -250,4 +253,30 @@ TEST_F(DirectorTest, BadCatalogueDataIsLoggedAndTheRunGoesOn) {
         for (auto& e : log.errors()) errors += e + "\n";
         for (auto& fragment : c.logged) EXPECT_NE(errors.find(fragment), std::string::npos) << c.name << ": " << fragment << " in\n" << errors;
     }
+}
+
+// The browser downloads road data behind the game: a level whose blocks have not come waits
+// (the overlay up, no car) and is built once they are there; the next level's are asked for.
+TEST_F(DirectorTest, ALevelWaitsForBlocksStillArrivingAndAsksForTheNextLevelsToo) {
+    catalogue = {{1, {2, 4}}, {2, {3}}};
+    std::set<std::string> arriving = {"Blocks/B2", "Blocks/B3"};
+    std::vector<std::string> asked;
+    engine::setArrivingContent([&](const std::string& path) {
+        asked.push_back(path);
+        return arriving.count(path) > 0;
+    });
+    build();
+    run(1.0f);
+    EXPECT_TRUE(blocks().empty()) << "nothing is built while a block is on its way";
+    EXPECT_EQ(gm->MainCar(), nullptr);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Blocks/B2") << "this level's blocks first, in order";
+    EXPECT_EQ(asked[1], "Blocks/B4");
+    arriving.erase("Blocks/B2");
+    run(0.8f);
+    engine::setArrivingContent(nullptr);
+    const std::vector<std::pair<std::string, float>> expected = {{"Start", 0.f}, {"B2", 100.f}, {"B4", 300.f}, {"End", 700.f}};
+    EXPECT_EQ(blocks(), expected);
+    EXPECT_NE(gm->MainCar(), nullptr);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "Blocks/B3"), asked.end()) << "the next level's block was asked for";
 }

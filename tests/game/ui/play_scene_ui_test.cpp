@@ -13,6 +13,7 @@
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/ui/EquipmentHud.h"
+#include "game/ui/GamePlayUIManager.h"
 #include "game/ui/HitFeedback.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/PlayGuide.h"
@@ -153,15 +154,55 @@ TEST(PauseMenuTest, OpeningStopsGameTimeAndSoundAndResumingRestartsBoth) {
     EXPECT_GT(car->node().position().z, zPaused + 1.f) << "driving on";
 
     // Losing focus opens it; a second loss keeps it open.
-    car->DoWin();
-    s.frames(1);
-    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << "the end screen's buttons take over";
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
     engine::systemKeys().focusLost = true;
     s.frames(1);
     EXPECT_TRUE(s.menu->IsOpen());
+}
+
+// One screen at a time: once a run is won or lost neither Escape nor a focus loss opens the menu
+// over the end screen, and the pause button stays away while the loading overlay covers the
+// screen for the next level.
+TEST(PauseMenuTest, TheMenuNeverOpensOverAnEndScreenNorThePauseButtonOverTheOverlay) {
+    for (const bool win : {true, false}) {
+        const char* name = win ? "won" : "lost";
+        PlayScene s(testing_support::makeTempDir("one-screen"));
+        s.settle();
+        s.touchRoad();
+        s.frames(10);
+        CarBehavior* car = s.gm->MainCar();
+        auto* ui = GamePlayUIManager::_Instance.get();
+        if (win) {
+            ui->ShowWinPopup();
+            car->DoWin();
+        } else {
+            car->_Hp = 0.f;
+            car->GateEnter(Korvath::Vehicle::Utils::ObjectType::Block, 1.f);
+        }
+        s.frames(1);
+        for (int i = 0; i < 2; ++i) {
+            (i == 0 ? engine::systemKeys().backPressed : engine::systemKeys().focusLost) = true;
+            s.frames(1);
+            EXPECT_FALSE(s.menu->IsOpen()) << name << (i == 0 ? ": Escape" : ": focus loss");
+        }
+        s.frames(20);
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << name;
+        const std::string button = std::string(win ? "UIManager/WinScreen" : "UIManager/LoseScreen") + "/BtnPlain";
+        s.tap(button);
+        bool overlaid = false;
+        for (int i = 0; i < 400 && !(overlaid && s.gm->AllowContact() && s.alpha("LoadingCanvas") == 0.f); ++i) {
+            s.frames(1);
+            const bool overlay = s.alpha("LoadingCanvas") > 0.f;
+            overlaid = overlaid || overlay;
+            if (overlay) ASSERT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 0.f) << name << ": frame " << i;
+        }
+        EXPECT_TRUE(overlaid) << name;
+        ASSERT_TRUE(s.gm->AllowContact()) << name << ": the next run";
+        s.frames(1);
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/PauseButton"), 1.f) << name << ": back for the next run";
+    }
 }
 
 // While an ad covers the game the keys do not open the menu; afterwards the game runs at its own
@@ -220,23 +261,84 @@ TEST(PauseMenuTest, SettingsAreStoredAndHoldOnTheNextStart) {
     EXPECT_EQ(engine::haptics::pulseCount(), before + 1);
 }
 
-TEST(PauseMenuTest, MMutesEverythingAndSaysSo) {
-    PlayScene s(testing_support::makeTempDir("mute"));
+// M mutes over the two sound switches: they keep their states, and unmuting brings back exactly
+// what they say. The menu's switches turned on lift the mute.
+TEST(PauseMenuTest, MMutesEverythingOverTheSwitchesAndSaysSo) {
+    struct Case {
+        const char* name;
+        const char* switchOff;  // a switch turned off in the menu first, or nullptr
+        bool musicAfter, effectsAfter;
+    } cases[] = {
+        {"both switches on", nullptr, true, true},
+        {"music off", "PauseMenu/Panel/BtnMusic", false, true},
+        {"sound off", "PauseMenu/Panel/BtnSound", true, false},
+    };
+    for (const Case& c : cases) {
+        PlayScene s(testing_support::makeTempDir("mute"));
+        s.settle();
+        if (c.switchOff) {
+            s.tap("PauseMenu/PauseButton");
+            s.tap(c.switchOff);
+            s.tap("PauseMenu/Panel/BtnResume");
+        }
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);
+        EXPECT_TRUE(s.audio().muted()) << c.name;
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Music), c.musicAfter) << c.name << ": the switch is kept";
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Effects), c.effectsAfter) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND OFF") << c.name;
+        EXPECT_GT(s.alpha("PauseMenu/Notice"), 0.9f) << c.name;
+        EXPECT_FALSE(s.menu->IsOpen()) << c.name << ": muting does not pause";
+        s.frames(100);  // 2 s
+        EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Notice"), 0.f) << c.name << ": the notice goes away";
+        EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 1) << c.name << ": kept";
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);
+        EXPECT_FALSE(s.audio().muted()) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND ON") << c.name;
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Music), c.musicAfter) << c.name << ": unmuted as the switch says";
+        EXPECT_EQ(s.audio().busOn(engine::AudioBus::Effects), c.effectsAfter) << c.name;
+        EXPECT_EQ(s.text("PauseMenu/Panel/BtnMusic/Text"), c.musicAfter ? "MUSIC: ON" : "MUSIC: OFF") << c.name;
+        EXPECT_EQ(s.host->store().getInt("Settings.Music", 1), c.musicAfter ? 1 : 0) << c.name;
+        EXPECT_EQ(s.host->store().getInt("Settings.Effects", 1), c.effectsAfter ? 1 : 0) << c.name;
+    }
+
+    PlayScene s(testing_support::makeTempDir("mute-menu"));
     s.settle();
+    s.tap("PauseMenu/PauseButton");
+    s.tap("PauseMenu/Panel/BtnMusic");
     engine::systemKeys().mutePressed = true;
     s.frames(1);
-    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Music));
-    EXPECT_FALSE(s.audio().busOn(engine::AudioBus::Effects));
-    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND OFF");
-    EXPECT_GT(s.alpha("PauseMenu/Notice"), 0.9f);
-    EXPECT_FALSE(s.menu->IsOpen()) << "muting does not pause";
-    s.frames(100);  // 2 s
-    EXPECT_FLOAT_EQ(s.alpha("PauseMenu/Notice"), 0.f) << "the notice goes away";
-    engine::systemKeys().mutePressed = true;
-    s.frames(1);
-    EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Music) && s.audio().busOn(engine::AudioBus::Effects));
-    EXPECT_EQ(s.text("PauseMenu/Notice/Text"), "SOUND ON");
-    EXPECT_EQ(s.host->store().getInt("Settings.Effects", -1), 1);
+    ASSERT_TRUE(s.audio().muted());
+    s.tap("PauseMenu/Panel/BtnMusic");
+    EXPECT_FALSE(s.audio().muted()) << "switching music on lifts the mute";
+    EXPECT_TRUE(s.audio().busOn(engine::AudioBus::Music));
+    EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 0);
+}
+
+// A key held down or pressed on every frame must not write the store on every frame: the mute is
+// written once the key has rested for a second, and when the scene goes.
+TEST(PauseMenuTest, MPressedOnEveryFrameWritesTheStoreOnceItRests) {
+    const std::string data = testing_support::makeTempDir("mute-every-frame");
+    {
+        PlayScene s(data);
+        s.settle();
+        const int writes = s.host->store().writeCount();
+        for (int i = 0; i < 301; ++i) {
+            engine::systemKeys().mutePressed = true;
+            s.frames(1);
+        }
+        EXPECT_TRUE(s.audio().muted()) << "an odd number of presses";
+        EXPECT_EQ(s.host->store().writeCount(), writes) << "nothing written while the key is pressed";
+        s.frames(60);
+        EXPECT_EQ(s.host->store().writeCount(), writes + 1) << "one write once it rests";
+        EXPECT_EQ(s.host->store().getInt("Settings.Muted", -1), 1);
+        engine::systemKeys().mutePressed = true;
+        s.frames(1);  // unmuted, and the scene ends before the second has passed
+    }
+    PlayScene again(data);
+    again.frames(1);
+    EXPECT_FALSE(again.audio().muted()) << "the last toggle was written as the scene ended";
 }
 
 TEST(PauseMenuTest, RestartBuildsTheLevelAgainWithAFreshCar) {
@@ -403,4 +505,30 @@ TEST(PlayGuideTest, TheHintWaitsForTheFirstTouchAndTheBarFollowsTheCar) {
     }
     ASSERT_NE(s.gm->MainCar(), nullptr);
     EXPECT_EQ(s.gm->MainCar()->CurrentLevel(), 2);
+}
+
+// The car's hit-point bar is on the car at the start of every level, from the first frame the
+// overlay has gone until the first touch, whether the last run ended far down the road or not.
+TEST(HpBarTest, TheBarIsOnTheCarAtTheStartOfEveryLevel) {
+    PlayScene s(testing_support::makeTempDir("hp-bar"));
+    engine::SceneObject* bar = s.at("HpBar");
+    ASSERT_NE(bar, nullptr);
+    for (const char* change : {"first level", "next level", "try again"}) {
+        engine::Ref<CarBehavior> last(s.gm->MainCar());
+        if (std::string(change) == "next level") s.gm->NextLevel();
+        if (std::string(change) == "try again") s.gm->TryAgain();
+        for (int i = 0; i < 300 && !(s.gm->AllowContact() && s.gm->MainCar() && !last); ++i) s.frames(1);
+        ASSERT_TRUE(s.gm->AllowContact()) << change;
+        CarBehavior* car = s.gm->MainCar();
+        for (int i = 0; i < 20; ++i) {
+            const engine::Vec3 d = bar->node().position() - car->_ExpPoint->position();
+            ASSERT_LT(glm::length(d), 0.05f) << change << ", frame " << i << " of the level start";
+            s.frames(1);
+        }
+        EXPECT_TRUE(bar->activeInHierarchy()) << change;
+        // Drive far down the road, so that the next level starts a long way from here.
+        s.touchRoad();
+        car->node().setPosition(engine::Vec3(0, 0, 900));
+        s.frames(50);
+    }
 }

@@ -449,16 +449,23 @@ TEST(CarMovement, NothingMovesWhileStoppedOrUnbound) {
     }
 }
 
-TEST(CarMovement, AfterAWinTheCarRunsOnForTwoSecondsWithTheCameraLeftBehind) {
+// After a win the camera anchors stay where they are and the car brakes to a halt in front of
+// them, as after a defeat, so that it stays in the picture under the win screen; it is held
+// standing 2 s after the win.
+TEST(CarMovement, AfterAWinTheCarBrakesToAHaltInThePictureWithTheCameraLeftWhereItWas) {
     CarRig r;
     r.car->_ForceStop = false;
     r.host.runFixedSteps(50);
     r.car->DoWin();
     const engine::Vec3 follow = r.follow->position();
     const float z = r.car->node().position().z;
-    r.host.runFixedSteps(99);
+    r.host.runFixedSteps(50);
+    const float braked = r.car->node().position().z;
+    EXPECT_GT(braked, z + 2) << "it brakes, it does not stop dead";
+    EXPECT_LT(braked, z + 10) << "it stays in front of the camera (the full speed would run on 36 units)";
+    r.host.runFixedSteps(49);
     EXPECT_FALSE(r.car->_ForceStop);
-    EXPECT_GT(r.car->node().position().z, z + 70);
+    EXPECT_NEAR(r.car->node().position().z, braked, 0.05f) << "standing";
     EXPECT_EQ(r.follow->position(), follow);
     r.host.runFixedSteps(2);
     EXPECT_TRUE(r.car->_ForceStop);

@@ -155,8 +155,8 @@ TEST(CarTemplates, FullExperienceBarsClimbThroughTheThreeCars) {
     EXPECT_EQ(car->CurrentLevel(), 2);
 }
 
-// Each car model reaches the final gate at full speed, runs on for the 4.5 s of the win and
-// stops with its nose still on the end block's road.
+// Each car model reaches the final gate at full speed, runs on for the 2.5 s before the win
+// screen, brakes to a halt and stops with its nose still on the end block's road.
 TEST(CarTemplates, EveryCarStopsOnTheRoadAfterTheWin) {
     for (int level = 0; level < 3; ++level) {
         SCOPED_TRACE(kCars[level]);
@@ -181,7 +181,9 @@ TEST(CarTemplates, EveryCarStopsOnTheRoadAfterTheWin) {
         ASSERT_TRUE(car->_ForceStop) << "the win stops the car";
         const float halfLength = car->_EquipmentLv0->object().getComponent<engine::BoxCollider>()->size().z * 0.5f;
         const float nose = car->node().position().z + halfLength;
-        EXPECT_GT(nose, 150.f) << "it drove through the gate";
+        const engine::Node* gate = end->node().find("Gates/FinalGate");
+        ASSERT_NE(gate, nullptr);
+        EXPECT_GT(nose, gate->position().z + 60.f) << "it drove through the gate and on";
         EXPECT_LT(nose, roadEnd->position().z) << "the nose is still on the road";
     }
 }

@@ -630,3 +630,24 @@ TEST(ZombieGroup, SavedPositionsAreOffsetsFromTheGroup) {
     for (size_t i = 0; i < 2; ++i)
         EXPECT_LT(glm::length(group->ListZombieController()[i]->node().position() - marks[i]->node().position()), 1e-4f);
 }
+
+// A zombie that ends up on top of the car never rides along: it is thrown off in the step it is
+// there, while one standing beside the car on the ground is not thrown by that rule.
+TEST(Zombie, OneOnTheCarsRoofIsThrownOffAtOnce) {
+    ZombieWorld w;
+    CarBehavior* car = w.placeCar(Vec3(0, 0, 0), false);
+    auto* group = w.makeGroup(Vec3(0, 0, 40), {Vec3(0, 0, 0), Vec3(6, 0, 0)});
+    for (int i = 0; i < 5 && w.alive(group) < 2; ++i) w.g.host.runFixedSteps(1);
+    ASSERT_EQ(w.alive(group), 2);
+    engine::Ref<ZombieController> rider = group->ListZombieController()[0];
+    engine::Ref<ZombieController> beside = group->ListZombieController()[1];
+    const engine::Bounds roof = car->object().getComponent<engine::Collider>()->bounds();
+    rider->node().setPosition(Vec3(0.5f, roof.max().y + 0.05f, 1.f));
+    beside->node().setPosition(Vec3(roof.max().x + 3.f, 0.f, 0.f));
+    const int coins = w.director->_CoinFxCount;
+    w.g.host.runFixedSteps(1);
+    ASSERT_TRUE(!rider || rider->OnDead()) << "still riding on the roof";
+    EXPECT_EQ(w.director->_CoinFxCount, coins + 1) << "thrown by the car, with its coin";
+    EXPECT_TRUE(beside && !beside->OnDead()) << "on the ground beside the car";
+    EXPECT_FLOAT_EQ(car->Hp(), 100.f) << "thrown off, not a hit";
+}
