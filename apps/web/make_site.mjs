@@ -31,8 +31,11 @@ const posix = (p) => p.split(sep).join('/');
 
 // Authoring data the game never reads: the level tools' road maps.
 const authoringOnly = (rel) => rel.startsWith('RoadMaps/');
-// Fetched while the game runs, by resource path (the name without its extension).
-const later = (rel) => /^Blocks\/RoadMap\d+\.json$/.test(rel) || /^Sounds\/Music\d*\.(ogg|wav)$/.test(rel);
+// Fetched while the game runs, by resource path (the name without its extension): every level's
+// road blocks (hand-made or generated; the start and end blocks of every route come in the pack)
+// and the music.
+const everyRoute = new Set(['Blocks/StartBlock.json', 'Blocks/EndBlock.json']);
+const later = (rel) => (/^Blocks\/[^/]+\.json$/.test(rel) && !everyRoute.has(rel)) || /^Sounds\/Music\d*\.(ogg|wav)$/.test(rel);
 
 // Leftovers of an earlier build (a file that is no longer content must not linger in the site).
 for (const name of ['content', 'content.pack', 'gatecrash.data']) rmSync(join(siteDir, name), {recursive: true, force: true});
