@@ -46,6 +46,13 @@ bool parseInt(const std::string& text, int& out) { return parseWhole(text, out);
 
 bool parseSeed(const std::string& text, unsigned long long& out) { return parseWhole(text, out); }
 
+bool parseLevelRange(const std::string& text, int& first, int& last) {
+    const size_t dots = text.find("..");
+    const std::string from = text.substr(0, dots);
+    const std::string to = dots == std::string::npos ? text : text.substr(dots + 2);
+    return parseInt(from, first) && parseInt(to, last) && first >= 1 && last >= first;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec)) return true;

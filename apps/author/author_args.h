@@ -24,6 +24,8 @@ bool parseArgs(const AuthorArgs& args, std::initializer_list<const char*> known,
 // A whole decimal number in the range of `out`; false otherwise.
 bool parseInt(const std::string& text, int& out);
 bool parseSeed(const std::string& text, unsigned long long& out);
+// "A..B", or "A" alone for one level: 1 <= first <= last.
+bool parseLevelRange(const std::string& text, int& first, int& last);
 // Whether two paths name the same file, or `path` lies in `folder` (or is it), once links and
 // ".." are resolved; paths that do not exist yet compare by what they would be.
 bool sameFile(const std::string& a, const std::string& b);

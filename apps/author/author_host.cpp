@@ -181,8 +181,12 @@ std::string AuthorHost::templateText(const engine::SceneObject& root) {
 }
 
 bool AuthorHost::save(const engine::SceneObject& root, const std::string& file, std::string& error) {
+    return writeText(file, templateText(root), error);
+}
+
+bool AuthorHost::writeText(const std::string& file, const std::string& text, std::string& error) {
     std::error_code ec;
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    return engine::writeFileAtomically(file, templateText(root), error);
+    return engine::writeFileAtomically(file, text, error);
 }

@@ -46,6 +46,9 @@ public:
     // Writes the tree under `root` as a template file: to a temporary file beside it, then renamed,
     // so a failure never leaves a half-written template. False with `error` naming the file.
     static bool save(const engine::SceneObject& root, const std::string& file, std::string& error);
+    // Writes `text` to `file` the same way: whole or not at all. Renaming over the file also
+    // leaves any other name of the old file (a hard link) as it was.
+    static bool writeText(const std::string& file, const std::string& text, std::string& error);
     // The text save() writes: one object per line, each component on a line of its own.
     static std::string templateText(const engine::SceneObject& root);
 

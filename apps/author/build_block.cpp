@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "\n"
     "  --out FILE         the block template to write (written whole or not at all)\n"
     "  --design TEMPLATE  the design template, a resource path (default Design/RoadMapBlock)\n"
-    "  --seed S           seed of the formations (default: the record's id)\n"
+    "  --seed S           seed of the formations (default: the record's \"seed\", else its id)\n"
     "  --content DIR      content folder (default: the project's)\n";
 
 // The live zombies of a group, as scene objects.
@@ -113,7 +113,9 @@ engine::SceneObject* buildBlock(AuthorHost& author, const RoadMapRecord& record,
         error = "design template '" + options.design + "' has no \"Zones\" container for the record's zones";
         return nullptr;
     }
-    engine::random::seed(options.seedSet ? options.seed : (unsigned long long)(unsigned(record.info.id)));
+    engine::random::seed(options.seedSet  ? options.seed
+                         : record.seedSet ? record.seed
+                                          : (unsigned long long)(unsigned(record.info.id)));
     builder->SetData(record.info);
     if (!author.runUntil([builder] { return !builder->GenerationRunning(); }, kMaxFrames)) {
         error = "the zombie routines did not finish within " + std::to_string(kMaxFrames) + " frames";

@@ -17,3 +17,5 @@ int designCommand(const AuthorArgs& args);
 int mapCommand(const AuthorArgs& args);
 // validate [--levels A..B] [--seeds K] [--bot all|BOT,BOT..] [--report DIR] [--jobs N]
 int validateCommand(const AuthorArgs& args);
+// generate --levels A..B --seed S [--out DIR] [--jobs N] [--report DIR] ...
+int generateCommand(const AuthorArgs& args);

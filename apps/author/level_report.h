@@ -63,3 +63,13 @@ bool writeReport(const std::string& dir, const ReportHeader& header, const std::
 // Draws hp_by_distance_BOT.png (a small chart per level) for each bot, and finish_rate.png,
 // lowest_hp.png and hp_left.png with the bots side by side, into `dir`; false with a message.
 bool drawPlots(const std::string& dir, const std::vector<BotLevels>& bots, std::string& error);
+
+// One generated level on the curve chart: its target and the bots' finish rates (0..1; -1 when
+// not played).
+struct CurvePoint {
+    int level = 0;
+    double target = 0, casual = -1, skilled = -1;
+};
+// Draws the casual bot's finish rate per level as bars over the target line and its band, with
+// the skilled bot's rate as dots; false with a message.
+bool drawCurveChart(const std::string& file, const std::vector<CurvePoint>& points, double band, std::string& error);

@@ -141,6 +141,44 @@ bool drawPerBotLines(const std::string& file, const std::vector<BotLevels>& bots
 
 }  // namespace
 
+bool drawCurveChart(const std::string& file, const std::vector<CurvePoint>& points, double band, std::string& error) {
+    if (points.empty()) return true;
+    beginChart(file, 1200, 500);
+    plcol0(kInk);
+    plenv(points.front().level - 0.5, points.back().level + 0.5, 0, 100, 0, 0);
+    plcol0(kGrid);
+    plbox("", 0, 0, "g", 0, 0);
+    plcol0(kInk);
+    pllab("level", "finished runs (%)", "Casual bot's finish rate against its target");
+    plcol0(botColour("casual"));
+    for (const CurvePoint& p : points) {
+        if (p.casual < 0) continue;
+        PLFLT x[4] = {p.level - 0.35, p.level - 0.35, p.level + 0.35, p.level + 0.35};
+        PLFLT y[4] = {0, 100 * p.casual, 100 * p.casual, 0};
+        plfill(4, x, y);
+    }
+    std::vector<PLFLT> x, target, low, high, skilled, skilledX;
+    for (const CurvePoint& p : points) {
+        x.push_back(p.level);
+        target.push_back(100 * p.target);
+        low.push_back(100 * std::max(0.0, p.target - band));
+        high.push_back(100 * std::min(1.0, p.target + band));
+        if (p.skilled >= 0) skilledX.push_back(p.level), skilled.push_back(100 * p.skilled);
+    }
+    plcol0(kInk);
+    plline(PLINT(x.size()), x.data(), target.data());
+    plmtex("b", -1.5, 0.02, 0, "target, and its band (dashed)");
+    pllsty(2);
+    plline(PLINT(x.size()), x.data(), low.data());
+    plline(PLINT(x.size()), x.data(), high.data());
+    pllsty(1);
+    plcol0(botColour("skilled"));
+    plpoin(PLINT(skilledX.size()), skilledX.data(), skilled.data(), 17);
+    plmtex("t", -1.5, 0.02, 0, "dots: skilled bot");
+    plend();
+    return written(file, error);
+}
+
 bool drawPlots(const std::string& dir, const std::vector<BotLevels>& bots, std::string& error) {
     if (bots.empty() || bots.front().levels.empty()) return true;
     const std::filesystem::path base(dir);

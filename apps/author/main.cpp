@@ -1,5 +1,5 @@
 // gatecrash-author: builds road-map blocks and formations, runs design-time commands by name,
-// draws level maps and plays every level to report how hard it is.
+// draws level maps, plays every level to report how hard it is and generates levels.
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +19,7 @@ constexpr Subcommand kSubcommands[] = {
     {"command", designCommand, "run a design-time command by name and save the template"},
     {"map", mapCommand, "draw a top-down map of a level or a block"},
     {"validate", validateCommand, "play every level with the bot and report how hard it is"},
+    {"generate", generateCommand, "draft levels after the hand-made ones, proven by the bots"},
 };
 
 void printUsage(std::FILE* out) {

@@ -166,7 +166,12 @@ bool parseRoadMapRecord(const std::string& text, const std::string& file, RoadMa
         return false;
     }
     Reader top(root, file, error);
-    if (!top.only({"id", "roadInfo", "data", "zones"}) || !top.integer("id", out.info.id, false)) return false;
+    if (!top.only({"id", "seed", "roadInfo", "data", "zones"}) || !top.integer("id", out.info.id, false)) return false;
+    if (root.contains("seed")) {
+        if (!root["seed"].is_number_unsigned()) return top.fail("\"seed\" must be a whole number of 0 or more");
+        out.seedSet = true;
+        out.seed = root["seed"].get<unsigned long long>();
+    }
     if (!root.contains("roadInfo") || !root["roadInfo"].is_object()) return top.fail("\"roadInfo\" must be an object");
     Reader road(root["roadInfo"], file + ": roadInfo", error);
     if (!road.only({"name", "amount"}) || !road.text("name", out.info.roadInfo.name, false) ||

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a road-map record file for the tool, checked entry by entry: the builder trusts its
 // record, the tool does not. Beside the record's own members a file may carry "zones", the slow
-// and warning zones of the block, which the tool places itself.
+// and warning zones of the block, which the tool places itself, and "seed", the seed of its
+// formations.
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ZoneInfo {
 struct RoadMapRecord {
     RoadMapInfo info;
     std::vector<ZoneInfo> zones;
+    // "seed": the seed the block's formations are built with (a generated block keeps its own;
+    // without one build-block takes the record's id).
+    bool seedSet = false;
+    unsigned long long seed = 0;
     // Entries that are accepted but place nothing or an empty gate.
     std::vector<std::string> warnings;
 };

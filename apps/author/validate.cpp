@@ -86,11 +86,7 @@ int readOptions(const AuthorArgs& args, ValidateOptions& o) {
     for (const auto& [name, v] : a.options) {
         bool ok = true;
         if (name == "--levels") {
-            // "A..B", or "A" alone for one level.
-            const size_t dots = v.find("..");
-            const std::string from = v.substr(0, dots);
-            const std::string to = dots == std::string::npos ? v : v.substr(dots + 2);
-            ok = parseInt(from, o.first) && parseInt(to, o.last) && o.first >= 1 && o.last >= o.first;
+            ok = parseLevelRange(v, o.first, o.last);
         } else if (name == "--seeds") {
             ok = parseInt(v, o.seeds) && o.seeds >= 1 && o.seeds <= kMaxSeeds;
         } else if (name == "--bot") {

@@ -326,6 +326,8 @@ void observeRoad(engine::Host& host, const CarBehavior& car, BotView& view) {
         }
         crowd.dmg = group->ZombieDmg() > 0.f ? group->ZombieDmg() : Constant::_DefaultZombieDmg;
         bool any = false;
+        crowd.zombieX.reserve(group->ListZombieController().size());
+        crowd.zombieZ.reserve(group->ListZombieController().size());
         for (const auto& ref : group->ListZombieController()) {
             ZombieController* z = ref.get();
             if (!z || z->OnDead()) continue;

@@ -33,6 +33,10 @@ void ParticleEffect::emit(int count) {
     Quat rotation = n.rotation();
     float halfAngle = glm::radians(std::clamp(spread_, 0.f, 180.f));
     float cosMax = std::cos(halfAngle);
+    // Grown once for the whole burst, not step by step as it is pushed.
+    const size_t need = particles_.size() + size_t(count);
+    if (particles_.capacity() < need)
+        particles_.reserve(std::min(std::max(need, 2 * particles_.capacity()), size_t(maxParticles_)));
     for (int i = 0; i < count; ++i) {
         // Uniform over the spherical cap around +z.
         float z = random::range(cosMax, 1.f);

@@ -169,8 +169,12 @@ void Group::setAlpha(float a) { alpha_ = clamp01(a); }
 
 GroupState groupStateOf(const SceneObject& object) {
     GroupState s;
+    // Read straight from each object's components: this runs for every button every frame, and
+    // a list of them per object would be a heap block each time.
     for (const Node* n = &object.node(); n; n = n->parent())
-        for (Group* g : n->object().getComponents<Group>()) {
+        for (const auto& c : n->object().components()) {
+            if (c->destroyed() || !c->type().isA(Group::staticType())) continue;
+            const Group* g = static_cast<const Group*>(c.get());
             if (!g->enabled()) continue;
             s.alpha *= g->alpha();
             s.interactable = s.interactable && g->interactable();

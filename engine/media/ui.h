@@ -10,6 +10,7 @@
 // the pointer. The screen size is the pointer's (engine/media/input.h).
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -130,7 +131,9 @@ public:
         t.template field<&Self::bold_>("bold");
     }
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    // Copied into the label's own storage, which it keeps, so a text set each frame allocates
+    // only when it outgrows every text before it.
+    void setText(std::string_view text) { text_.assign(text); }
     // Line height in reference pixels.
     float fontSize() const { return fontSize_; }
     void setFontSize(float size) { fontSize_ = size; }
@@ -168,7 +171,7 @@ public:
         t.template field<&Self::blocksTouches_>("blocksTouches");
     }
     const std::string& sprite() const { return sprite_; }
-    void setSprite(std::string sprite) { sprite_ = std::move(sprite); }
+    void setSprite(std::string_view sprite) { sprite_.assign(sprite); }  // keeps its storage
     const Colour& colour() const { return colour_; }
     void setColour(const Colour& c) { colour_ = c; }
     FillMethod fillMethod() const { return fillMethod_; }

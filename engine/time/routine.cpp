@@ -12,6 +12,36 @@ RoutineScheduler* g_current = nullptr;
 
 RoutineScheduler* currentRoutineScheduler() { return g_current; }
 
+namespace {
+// Frames rounded up to kFrameStep bytes; larger ones go straight to the heap. A free frame
+// holds the link to the next one in its first bytes.
+constexpr std::size_t kFrameStep = 64, kFrameClasses = 32;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
+
+std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = frameClass(size);
+    if (c >= kFrameClasses) return ::operator new(size);
+    if (FreeFrame* f = t_freeFrames[c]) {
+        t_freeFrames[c] = f->next;
+        return f;
+    }
+    return ::operator new(c * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = frameClass(size);
+    if (c >= kFrameClasses) return ::operator delete(frame);
+    auto* f = static_cast<FreeFrame*>(frame);
+    f->next = t_freeFrames[c];
+    t_freeFrames[c] = f;
+}
+
 void Routine::promise_type::unhandled_exception() {
     log::error("routine: an exception escaped a routine");
     std::abort();

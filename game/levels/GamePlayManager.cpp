@@ -336,8 +336,14 @@ void GamePlayManager::SetInfo(float Hp, float Exp, int /*Level*/, float BonusHp)
         exp->SetFill(Exp / Constant::_DefaultLVUp);
         if (UIFillBar* hp = _ImgFillHp.get()) hp->SetFill(Hp / maxHp);
     }
-    if (engine::TextLabel* text = _TxtHp.get())
-        text->setText("CurrentHp: " + std::to_string(int(std::ceil(Hp))) + "\nMaxHp: " + floatText(maxHp));
+    if (engine::TextLabel* text = _TxtHp.get()) {
+        std::string& line = hpText_;  // kept, so a gate's update allocates nothing
+        line.assign("CurrentHp: ");
+        line += std::to_string(int(std::ceil(Hp)));
+        line += "\nMaxHp: ";
+        line += floatText(maxHp);
+        text->setText(line);
+    }
 }
 
 namespace {

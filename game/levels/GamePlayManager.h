@@ -185,4 +185,6 @@ private:
     const LevelInfo* FindLevel(int level) const;
     // True while a block of `level` is still being downloaded; asks for each of them first.
     bool BlocksArriving(const LevelInfo& level) const;
+
+    std::string hpText_;  // the hit points text's storage, kept between updates
 };

@@ -41,9 +41,13 @@ void EquipmentHud::update() {
     std::fill(rings_.begin(), rings_.end(), 0.f);
     GamePlayManager* gm = GamePlayManager::_Instance.get();
     CarBehavior* car = gm ? gm->MainCar() : nullptr;
-    std::vector<float> left(_Icons.size(), -1.f), total(_Icons.size(), Constant::_DefaultEquipmentFunctionalTime);
+    std::vector<float>& left = left_;
+    std::vector<float>& total = total_;
+    left.assign(_Icons.size(), -1.f);
+    total.assign(_Icons.size(), Constant::_DefaultEquipmentFunctionalTime);
     if (car && !car->RunOver()) {
-        for (const CarBehavior::RunningEquipment& r : car->RunningEquipmentList()) {
+        car->RunningEquipmentList(running_);
+        for (const CarBehavior::RunningEquipment& r : running_) {
             const size_t i = size_t(std::find(std::begin(kOrder), std::end(kOrder), r.type) - std::begin(kOrder));
             if (i >= left.size()) continue;
             left[i] = r.remaining;

@@ -6,6 +6,7 @@
 
 #include "engine/core/fields.h"
 #include "engine/media/colour.h"
+#include "game/vehicle/CarBehavior.h"
 
 namespace engine {
 class Group;
@@ -36,4 +37,8 @@ private:
     std::vector<float> rings_;
     std::vector<engine::Vec2> homes_;       // each icon's lower-left offset as laid out
     std::vector<engine::Colour> colours_;   // each ring's own colour
+    // Kept between frames so that a frame allocates nothing: each icon's seconds left and full
+    // time, and the car's running equipment.
+    std::vector<float> left_, total_;
+    std::vector<CarBehavior::RunningEquipment> running_;
 };

@@ -405,6 +405,12 @@ void CarBehavior::UnlockEquipment(ObjectType type, float ActivatedTime) {
 
 std::vector<CarBehavior::RunningEquipment> CarBehavior::RunningEquipmentList() const {
     std::vector<RunningEquipment> out;
+    RunningEquipmentList(out);
+    return out;
+}
+
+void CarBehavior::RunningEquipmentList(std::vector<RunningEquipment>& out) const {
+    out.clear();
     auto add = [&](bool flag, ObjectType type, const engine::Ref<CarEquipmentRoot>& slot) {
         if (flag && slot && slot->OnApply()) out.push_back({type, slot->RemainingTime()});
     };
@@ -413,7 +419,6 @@ std::vector<CarBehavior::RunningEquipment> CarBehavior::RunningEquipmentList() c
     add(_EquipmentsInfo._Saw, ObjectType::Saw, _EquipmentLv2Left ? _EquipmentLv2Left : _EquipmentLv2Right);
     add(_EquipmentsInfo._Grenate, ObjectType::GrenateLauncher, _EquipmentLv3);
     if (_EquipmentsInfo._CombatDrone) out.push_back({ObjectType::CombatDrone, 0.f});
-    return out;
 }
 
 void CarBehavior::ResumeEquipment(const std::vector<RunningEquipment>& running) {

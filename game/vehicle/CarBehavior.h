@@ -140,6 +140,8 @@ public:
         float remaining;
     };
     std::vector<RunningEquipment> RunningEquipmentList() const;
+    // The same into `out` (cleared first), so that a caller each frame keeps its storage.
+    void RunningEquipmentList(std::vector<RunningEquipment>& out) const;
     // Switches that equipment on again, each for the seconds it had left, so that flags and
     // slots agree; a running drone reports its end to this car from now on.
     void ResumeEquipment(const std::vector<RunningEquipment>& running);

@@ -67,18 +67,17 @@ void CrowdDanger::Scan(CarBehavior* car) {
     costs_.clear();
     if (!car || car->RunOver()) return;
     const float carZ = car->node().position().z;
-    struct Ahead {
-        float distance;
-        ZombieGroupController* group;
-    };
-    std::vector<Ahead> ahead;
-    for (engine::SceneObject* o : host().findAllWithTag("ZombieGroup")) {
-        auto* g = o->getComponent<ZombieGroupController>();
-        if (!g || g->CompleteZone() || g->CommandAttack()) continue;
+    ahead_.clear();
+    // Captures small enough for the walk's function to hold without a heap block.
+    host().forEachActiveObject([this, carZ](engine::SceneObject& o) {
+        if (!o.compareTag("ZombieGroup")) return;
+        auto* g = o.getComponent<ZombieGroupController>();
+        if (!g || g->CompleteZone() || g->CommandAttack()) return;
         engine::Node* at = g->Group() ? g->Group() : &g->node();
         const float d = at->position().z - carZ;
-        if (d > 0.f && d < _ShowWithin) ahead.push_back({d, g});
-    }
+        if (d > 0.f && d < _ShowWithin) ahead_.push_back({d, g});
+    });
+    std::vector<Ahead>& ahead = ahead_;
     std::sort(ahead.begin(), ahead.end(), [](const Ahead& a, const Ahead& b) { return a.distance < b.distance; });
     for (const Ahead& a : ahead) {
         if (groups_.size() >= _Markers.size()) break;

@@ -46,4 +46,10 @@ private:
     std::vector<float> costs_;
     float sinceScan_ = 1e9f;
     std::vector<engine::Vec3> baseScales_;
+    // The groups ahead of the car at the last scan, nearest first (kept between scans).
+    struct Ahead {
+        float distance;
+        ZombieGroupController* group;
+    };
+    std::vector<Ahead> ahead_;
 };

@@ -298,7 +298,7 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
     for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
                                                           {"--bot", "casual,casual"}, {"--bot", "casual,"}, {"--bot", ""},
-                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..99"},
+                                                          {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..999"},
                                                           {"--seeds", "2147483647"}, {"--seeds", "1001"}, {"--jobs", "65"},
                                                           {"--time-limit", "3601"}})
         EXPECT_EQ(validateCommand(args), 2) << args.front() << " " << args.back();

@@ -57,7 +57,7 @@ struct AuthorCommands : ::testing::Test {
 }  // namespace
 
 TEST_F(AuthorCommands, EverySubcommandHasHelpAndRefusesBadUsage) {
-    for (auto* command : {buildBlockCommand, formationCommand, designCommand, mapCommand}) {
+    for (auto* command : {buildBlockCommand, formationCommand, designCommand, mapCommand, generateCommand}) {
         Outcome help = run(command, {"--help"});
         EXPECT_EQ(help.code, 0);
         EXPECT_EQ(help.out.rfind("usage: gatecrash-author ", 0), 0u) << help.out;
@@ -217,9 +217,9 @@ TEST_F(AuthorCommands, FormationKeepsTheLayoutInTheTemplate) {
 
 // The map of a shipped level: one column of the picture per 200 units of route.
 TEST_F(AuthorCommands, MapDrawsALevelInColumnsAlongTheRoute) {
-    Outcome bad = run(mapCommand, {"--level", "99", "--out", file("m.png")});
+    Outcome bad = run(mapCommand, {"--level", "999", "--out", file("m.png")});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_NE(bad.err.find("no level 99 in Data/LevelData"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("no level 999 in Data/LevelData"), std::string::npos) << bad.err;
     Outcome r = run(mapCommand, {"--level", "1", "--out", file("level1.png")});
     ASSERT_EQ(r.code, 0) << r.err;
     engine::RgbaImage image;

@@ -9,6 +9,8 @@
 #include "apps/author/author_host.h"
 #include "apps/author/build_block.h"
 #include "apps/author/design_commands.h"
+#include "apps/author/level_generator.h"
+#include "apps/author/validate_catalogue.h"
 #include "engine/core/random.h"
 #include "engine/host/resources.h"
 
@@ -62,5 +64,26 @@ TEST(ShippedContent, GroupAndZoneFormationsRebuildFromTheirSeed) {
         EXPECT_TRUE(AuthorHost::templateText(*root) == shipped)
             << c.file << " is not the formation of seed 1 (gatecrash-author formation FILE --amount " << c.amount
             << " --seed 1)";
+    }
+}
+
+// Every level after the hand-made ones is a generated one: two shared openers, then its own
+// block, each a generated record of the content.
+TEST(ShippedContent, TheLevelsAfterThirtyAreTwoOpenersAndTheirOwnBlock) {
+    const std::string content = engine::defaultContentDir();
+    const CatalogueCheck check = checkCatalogue(content);
+    ASSERT_TRUE(check.problems.empty()) << check.problems.front();
+    ASSERT_GT(check.routes.size(), size_t(kLastHandMadeLevel));
+    for (size_t i = kLastHandMadeLevel; i < check.routes.size(); ++i) {
+        const int level = int(i) + 1;
+        const std::vector<int>& route = check.routes[i];
+        ASSERT_EQ(route.size(), 3u) << level;
+        std::vector<std::string> names;
+        for (int id : route) names.push_back(check.blocks[size_t(id - 1)]);
+        const std::vector<int> openers = openersOf(level);
+        EXPECT_EQ(names[0], "Blocks/LevelOpener" + std::to_string(openers[0] + 1)) << level;
+        EXPECT_EQ(names[1], "Blocks/LevelOpener" + std::to_string(openers[1] + 1)) << level;
+        EXPECT_EQ(names[2], "Blocks/Level" + std::to_string(level));
+        EXPECT_TRUE(std::filesystem::exists(content + "/RoadMaps/Level" + std::to_string(level) + ".json")) << level;
     }
 }

@@ -212,6 +212,26 @@ TEST_F(LifecycleTest, RoutinesStopWhenTheObjectIsDeactivatedOrDestroyed) {
     EXPECT_EQ(counter, 4);
 }
 
+TEST_F(LifecycleTest, RoutinesStartedAfterOthersEndedEachKeepTheirOwnState) {
+    // Ended routines hand their frames back for reuse: two started together after two ended
+    // must still count apart.
+    auto* r = t.host.createObject("R")->addComponent<RoutineUser>();
+    t.host.runFrame(0.f);
+    int first = 0, second = 0;
+    for (int round = 0; round < 2; ++round) {
+        auto a = r->startRoutine(r->countFixedSteps(&first));
+        auto b = r->startRoutine(r->countFixedSteps(&second));
+        t.host.runFixedSteps(2);
+        r->stopRoutine(a);
+        r->stopRoutine(b);
+    }
+    auto a = r->startRoutine(r->countFixedSteps(&first));
+    t.host.runFixedSteps(1);
+    EXPECT_EQ(first, 8);
+    EXPECT_EQ(second, 6);
+    EXPECT_TRUE(t.host.routines().running(a));
+}
+
 TEST_F(LifecycleTest, AScheduledCallRunsOnceIsCancelledByNameAndDiesWithItsComponent) {
     SceneObject* o = t.host.createObject("A");
     auto* p = o->addComponent<Probe>();

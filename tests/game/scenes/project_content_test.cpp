@@ -117,3 +117,42 @@ TEST(ProjectContentTest, TheFirstLevelsGateAndSlowZoneReachTheCar) {
     EXPECT_TRUE(log.contains("OnTriggerEnter SlowZone")) << joined(log.texts(engine::LogLevel::Info));
     EXPECT_GT(car->node().position().z, 211.f);  // the zone starts at 215; the car is 6.8 long
 }
+
+// The generated levels follow the hand-made ones: a player who wins level 30 plays level 31 (two
+// shared openers and its own block), and the catalogue still wraps to level 1 after its last.
+TEST(ProjectContentTest, WinningLevelThirtyGoesOnToThirtyOneAndTheLastLevelStillWraps) {
+    testing_support::GameHost g(true);
+    engine::LogCapture log;
+    g.host.store().setInt("ShowLevel", 30);
+    ASSERT_TRUE(g.host.loadScene("2.GamePlayScene"));
+    g.host.runFixedSteps(40);
+    GamePlayManager* gm = GamePlayManager::_Instance.get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->_CurrentLevel, 30);
+    const int n = int(gm->_LevelData.levelInfo.size());
+    ASSERT_GT(n, 30);
+    auto blockNames = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < gm->node().childCount(); ++i) names.push_back(gm->node().child(i)->object().name());
+        return names;
+    };
+    gm->NextLevel();
+    g.host.runFixedSteps(40);
+    EXPECT_EQ(gm->_CurrentLevel, 31);
+    EXPECT_EQ(g.host.store().getInt("ShowLevel", 0), 31);
+    const std::vector<std::string> route = blockNames();
+    ASSERT_EQ(route.size(), 5u);
+    EXPECT_EQ(route[1].rfind("LevelOpener", 0), 0u) << route[1];
+    EXPECT_EQ(route[2].rfind("LevelOpener", 0), 0u) << route[2];
+    EXPECT_EQ(route[3], "Level31");
+    ASSERT_NE(gm->MainCar(), nullptr);
+
+    // As if the player had won every level up to the last.
+    gm->_CurrentLevel = n;
+    gm->_ShowLevel = n;
+    gm->NextLevel();
+    g.host.runFixedSteps(40);
+    EXPECT_EQ(gm->_CurrentLevel, 1);
+    EXPECT_EQ(gm->_ShowLevel, n + 1);
+    EXPECT_TRUE(log.errors().empty()) << joined(log.errors());
+}
