@@ -29,9 +29,10 @@ double threadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The game started at `level` (fresh progress, the saved level counter set), its route built.
-std::unique_ptr<GameApp> startAt(int level, std::string& error) {
-    auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-level-change";
+// A headless game on fresh progress in the temporary folder `folder`, with the saved level
+// counter at `level` and the scene view's CPU work as a window pays it; nothing run yet.
+std::unique_ptr<GameApp> freshGame(const char* folder, int level, std::string& error) {
+    auto data = std::filesystem::temp_directory_path() / folder;
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     AppOptions options;
@@ -43,6 +44,13 @@ std::unique_ptr<GameApp> startAt(int level, std::string& error) {
     if (!app->init(error)) return nullptr;
     app->host().addSystem<engine::SceneView>(app->host());
     app->host().store().setInt("ShowLevel", level);
+    return app;
+}
+
+// The game started at `level`, its route built.
+std::unique_ptr<GameApp> startAt(int level, std::string& error) {
+    auto app = freshGame("gatecrash-bench-level-change", level, error);
+    if (!app) return nullptr;
     const float frame = app->headlessFrameTime();
     for (int i = 0; i < 70 * 20 && !GamePlayManager::_Instance; ++i) app->runOneFrame(frame, nullptr);
     if (!GamePlayManager::_Instance) {
@@ -155,18 +163,8 @@ void BM_GameStart(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::string error;
-        auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-game-start";
-        std::filesystem::remove_all(data);
-        std::filesystem::create_directories(data);
-        AppOptions options;
-        options.headless = true;
-        options.seed = 7;
-        options.seconds = 1e6;
-        options.dataDir = data.string();
-        auto app = std::make_unique<GameApp>(options);
-        if (!app->init(error)) return state.SkipWithError(error.c_str());
-        app->host().addSystem<engine::SceneView>(app->host());
-        app->host().store().setInt("ShowLevel", int(state.range(0)));
+        auto app = freshGame("gatecrash-bench-game-start", int(state.range(0)), error);
+        if (!app) return state.SkipWithError(error.c_str());
         engine::FrameDescription description;
         state.ResumeTiming();
         double worstHere = 0;
