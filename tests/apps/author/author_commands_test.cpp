@@ -116,6 +116,7 @@ TEST_F(AuthorCommands, AnOutputThatIsTheInputIsRefused) {
     ASSERT_EQ(run(buildBlockCommand, {file("r.json"), "--out", file("B.json")}).code, 0);
     const std::string block = readFile(file("B.json"));
     std::filesystem::create_symlink(file("r.json"), file("link.json"));
+    std::filesystem::create_hard_link(file("r.json"), file("hard.json"));
     struct Case {
         int (*command)(const AuthorArgs&);
         AuthorArgs args;
@@ -124,6 +125,7 @@ TEST_F(AuthorCommands, AnOutputThatIsTheInputIsRefused) {
         {buildBlockCommand, {file("r.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
         {buildBlockCommand, {file("r.json"), "--out", dir + "/./sub/../r.json"}, file("r.json"), "is the record itself"},
         {buildBlockCommand, {file("link.json"), "--out", file("r.json")}, file("r.json"), "is the record itself"},
+        {buildBlockCommand, {file("r.json"), "--out", file("hard.json")}, file("r.json"), "is the record itself"},
         {mapCommand, {file("B.json"), "--out", file("B.json")}, file("B.json"), "is the block itself"},
     };
     for (const Case& c : cases) {
