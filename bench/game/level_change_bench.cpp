@@ -4,6 +4,8 @@
 // description for a 720 x 1280 screen) but not the GL submit. Reports the worst frame of CPU time between the retry and the end of its load sequence
 // (median over the retries, and the worst of all), the frames of that stretch, and the heap
 // allocations of one retry. GATECRASH_BENCH_FRAMES=1 prints every frame of the last retry.
+// Under callgrind (--collect-atstart=no), GATECRASH_BENCH_PROFILE_FRAME=N collects frame N of
+// every change only, so that the profile shows what that frame of a level change costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,12 @@
 #include "engine/platform/scene_view.h"
 #include "game/levels/GamePlayManager.h"
 #include "support/allocation_counter.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 namespace {
 
@@ -82,10 +90,13 @@ Retry levelChange(GameApp& app, void (GamePlayManager::*change)()) {
     (GamePlayManager::_Instance.get()->*change)();
     // 0.1 s wait, the rebuild, two 0.1 s waits, then half a second of play under it.
     const int frames = int(0.9f / app.headlessFrameTime()) + 1;
+    static const int profiled = std::getenv("GATECRASH_BENCH_PROFILE_FRAME") ? std::atoi(std::getenv("GATECRASH_BENCH_PROFILE_FRAME")) : -1;
     for (int i = 0; i < frames; ++i) {
+        if (i == profiled) CALLGRIND_TOGGLE_COLLECT;
         const double t0 = threadSeconds();
         frame(app, description);
         r.frames.push_back(threadSeconds() - t0);
+        if (i == profiled) CALLGRIND_TOGGLE_COLLECT;
     }
     r.allocations = allocationCount() - before;
     return r;
@@ -187,7 +198,7 @@ void BM_GameStart(benchmark::State& state) {
 
 }  // namespace
 
-// The largest level of the catalogue (29), and a small one for comparison.
-BENCHMARK(BM_LevelRetry)->Arg(29)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+// The largest authored level (29), the largest generated one (84), and a small one for comparison.
+BENCHMARK(BM_LevelRetry)->Arg(29)->Arg(84)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelChangeEveryLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameStart)->Arg(29)->Iterations(3)->Unit(benchmark::kMillisecond);

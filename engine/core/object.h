@@ -8,6 +8,7 @@
 
 #include "engine/core/handle.h"
 #include "engine/core/maths.h"
+#include "engine/core/pool.h"
 #include "engine/core/type_info.h"
 
 namespace engine {
@@ -71,7 +72,7 @@ private:
     static uint64_t nextStamp();
     SceneObject* object_ = nullptr;
     Node* parent_ = nullptr;
-    std::vector<Node*> children_;
+    std::vector<Node*, pool::Allocator<Node*>> children_;
     Vec3 localPosition_{0.f};
     Quat localRotation_{kIdentityRotation};
     Vec3 localScale_{1.f};
@@ -108,6 +109,7 @@ struct ContactEvent {
 // and update and lateUpdate, onDisable, onDestroy. All on the main thread.
 class Component {
 public:
+    ENGINE_POOLED_ALLOCATION
     virtual ~Component();
     static const TypeInfo& staticType();
     virtual const TypeInfo& type() const { return staticType(); }
@@ -180,6 +182,8 @@ private:
 // A named thing in a scene: one node, a tag, an active flag and any number of components.
 class SceneObject {
 public:
+    ENGINE_POOLED_ALLOCATION
+    using ComponentList = std::vector<std::unique_ptr<Component>, pool::Allocator<std::unique_ptr<Component>>>;
     ~SceneObject();
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
@@ -200,7 +204,7 @@ public:
     Handle handle() const { return handle_; }
     bool destroyed() const { return destroyed_; }
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     Component* getComponent(const TypeInfo& type) const;
     template <class T>
     T* getComponent() const {
@@ -258,7 +262,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
     Node node_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     Host* host_ = nullptr;
     Scene* scene_ = nullptr;  // null for template prototypes
     Handle handle_;

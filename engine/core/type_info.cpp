@@ -16,13 +16,22 @@ const FieldInfo* TypeInfo::findField(std::string_view field) const {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> TypeInfo::allFields() const {
-    std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
-    std::vector<const FieldInfo*> out;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const auto& f : (*it)->fields) out.push_back(&f);
-    return out;
+namespace {
+void appendFields(const TypeInfo& t, std::vector<const FieldInfo*>& out) {
+    if (t.base) appendFields(*t.base, out);
+    for (const auto& f : t.fields) out.push_back(&f);
+}
+}  // namespace
+
+const std::vector<const FieldInfo*>& TypeInfo::allFields() const {
+    size_t count = 0;
+    for (const TypeInfo* t = this; t; t = t->base) count += t->fields.size();
+    if (allFieldsOf_ != this || allFields_.size() != count) {
+        allFields_.clear();
+        appendFields(*this, allFields_);
+        allFieldsOf_ = this;
+    }
+    return allFields_;
 }
 
 TypeRegistry& TypeRegistry::instance() {

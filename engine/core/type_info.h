@@ -56,8 +56,13 @@ struct TypeInfo {
     // Looks in this class, then in its bases.
     const OperationInfo* findOperation(std::string_view op) const;
     const FieldInfo* findField(std::string_view field) const;
-    // Base fields first, in declared order.
-    std::vector<const FieldInfo*> allFields() const;
+    // Base fields first, in declared order. Made once and kept (a clone reads it for every
+    // component it copies); made again if fields were added since.
+    const std::vector<const FieldInfo*>& allFields() const;
+
+private:
+    mutable std::vector<const FieldInfo*> allFields_;
+    mutable const TypeInfo* allFieldsOf_ = nullptr;  // the table they were made for: a copy makes its own
 };
 
 // Registry of component classes by name, for loading templates.

@@ -59,7 +59,7 @@ Host::~Host() {
 
 // ---------------- objects ----------------
 
-SceneObject* Host::newObject(std::string name, Scene* scene) {
+SceneObject* Host::newObject(std::string name, Scene* scene, bool hasParent) {
     auto obj = std::make_unique<SceneObject>();
     SceneObject* o = obj.get();
     o->name_ = std::move(name);
@@ -69,7 +69,7 @@ SceneObject* Host::newObject(std::string name, Scene* scene) {
     o->handle_ = handleTable().add(o);
     o->storeIndex_ = objects_.size();
     objects_.push_back(std::move(obj));
-    if (scene) scene->roots_.push_back(o);
+    if (scene && !hasParent) scene->roots_.push_back(o);
     return o;
 }
 
@@ -93,36 +93,42 @@ SceneObject* Host::createObject(std::string name, Node* parent) {
     return o;
 }
 
+SceneObject* Host::cloneObject(const SceneObject& src, Scene* scene, Node* parent, ClonePairs& pairs) {
+    SceneObject* dst = newObject(src.name_, scene, parent != nullptr);
+    if (parent) {
+        dst->node_.parent_ = parent;
+        parent->children_.push_back(&dst->node_);
+    }
+    dst->tag_ = src.tag_;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->node_.localPosition_ = src.node_.localPosition_;
+    dst->node_.localRotation_ = src.node_.localRotation_;
+    dst->node_.localScale_ = src.node_.localScale_;
+    const_cast<SceneObject&>(src).cloneTwin_ = dst;
+    pairs.push_back({&src, dst});
+    dst->components_.reserve(src.components_.size());
+    for (auto& c : src.components_) {
+        if (c->destroyed_ || !c->type().create) continue;
+        Component* copy = c->type().create();
+        copy->object_ = dst;
+        copy->handle_ = handleTable().add(static_cast<Component*>(copy));
+        copy->enabled_ = c->enabled_;
+        dst->components_.emplace_back(copy);
+        c->cloneTwin_ = copy;
+    }
+    dst->node_.children_.reserve(src.node_.children_.size());
+    for (Node* child : src.node_.children_) cloneObject(child->object(), scene, &dst->node_, pairs);
+    return dst;
+}
+
 SceneObject* Host::cloneTree(const SceneObject& source, Scene* scene, Node* parent) {
-    std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+    // The pairs' list is kept between clones; a clone made while one is under way (none today:
+    // no callback runs in here) would take a list of its own.
+    ClonePairs pairs;
+    pairs.swap(clonePairs_);
+    pairs.clear();
     // Pass 1: the structure, so that every reference inside the tree has its copy.
-    std::function<SceneObject*(const SceneObject&, Node*)> build = [&](const SceneObject& src, Node* at) {
-        SceneObject* dst = newObject(src.name_, scene);
-        if (at) {
-            if (scene) std::erase(scene->roots_, dst);
-            dst->node_.parent_ = at;
-            at->children_.push_back(&dst->node_);
-        }
-        dst->tag_ = src.tag_;
-        dst->activeSelf_ = src.activeSelf_;
-        dst->node_.localPosition_ = src.node_.localPosition_;
-        dst->node_.localRotation_ = src.node_.localRotation_;
-        dst->node_.localScale_ = src.node_.localScale_;
-        const_cast<SceneObject&>(src).cloneTwin_ = dst;
-        pairs.push_back({&src, dst});
-        for (auto& c : src.components_) {
-            if (c->destroyed_ || !c->type().create) continue;
-            Component* copy = c->type().create();
-            copy->object_ = dst;
-            copy->handle_ = handleTable().add(static_cast<Component*>(copy));
-            copy->enabled_ = c->enabled_;
-            dst->components_.emplace_back(copy);
-            c->cloneTwin_ = copy;
-        }
-        for (Node* child : src.node_.children_) build(child->object(), &dst->node_);
-        return dst;
-    };
-    SceneObject* root = build(source, parent);
+    SceneObject* root = cloneObject(source, scene, parent, pairs);
     // Pass 2: field values, with references remapped into the copy.
     CloneContext ctx;
     for (auto& [src, dst] : pairs) {
@@ -138,6 +144,7 @@ SceneObject* Host::cloneTree(const SceneObject& source, Scene* scene, Node* pare
         for (auto& c : src->components_) c->cloneTwin_ = nullptr;
     }
     root->node_.markDirty();
+    pairs.swap(clonePairs_);
     return root;
 }
 
@@ -337,9 +344,13 @@ void Host::destroy(Component* component) {
 
 void Host::destroyImmediate(SceneObject* object) {
     if (!object || object->destroyed_) return;
-    // Mark the whole tree first so that callbacks see it as gone.
-    std::vector<SceneObject*> tree;
-    std::vector<SceneObject*> stack{object};
+    // Mark the whole tree first so that callbacks see it as gone. The lists are kept between
+    // calls; a destroy from a callback in here takes lists of its own.
+    std::vector<SceneObject*> tree, stack;
+    tree.swap(destroyTree_);
+    stack.swap(destroyStack_);
+    tree.clear();
+    stack.assign(1, object);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -372,6 +383,8 @@ void Host::destroyImmediate(SceneObject* object) {
     else if (object->scene_) std::erase(object->scene_->roots_, object);
     n.parent_ = nullptr;
     for (SceneObject* o : tree) releaseObject(*o);
+    tree.swap(destroyTree_);
+    stack.swap(destroyStack_);
 }
 
 void Host::retire(Component& c) {
@@ -621,9 +634,11 @@ void Host::endOfFrame() {
     }
     // Destroys may queue more destroys from onDestroy handlers: loop until quiet.
     while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
-        auto objects = std::move(pendingDestroy_);
-        pendingDestroy_.clear();
+        std::vector<Ref<SceneObject>> objects;
+        objects.swap(pendingDestroy_);
         for (auto& r : objects) destroyImmediate(r.get());
+        objects.clear();
+        if (pendingDestroy_.empty()) objects.swap(pendingDestroy_);  // keeps the list's room
         auto comps = std::move(pendingComponentDestroy_);
         pendingComponentDestroy_.clear();
         for (auto& r : comps) destroyImmediate(r.get());

@@ -142,7 +142,8 @@ public:
     }
 
     // ---- internals used by objects and the template loader ----
-    SceneObject* newObject(std::string name, Scene* scene);
+    // A root of `scene` unless it is to get a parent (which the caller links).
+    SceneObject* newObject(std::string name, Scene* scene, bool hasParent = false);
     Component* attachComponent(SceneObject& object, Component* component);
     SceneObject* cloneTree(const SceneObject& source, Scene* scene, Node* parent);
     void activateTree(SceneObject& root);
@@ -161,6 +162,9 @@ private:
     template <class F>
     void listRun(ComponentList& list, int Component::*index, F&& f);
 
+    using ClonePairs = std::vector<std::pair<const SceneObject*, SceneObject*>>;
+    SceneObject* cloneObject(const SceneObject& src, Scene* scene, Node* parent, ClonePairs& pairs);
+    ClonePairs clonePairs_;
     void enableComponent(Component& c);
     void disableComponent(Component& c);
     void createAndEnable(SceneObject& object);
@@ -201,6 +205,7 @@ private:
     // The roots an outermost forEachActiveObject walks (kept, so a walk every frame allocates nothing).
     mutable std::vector<SceneObject*> walkRoots_;
     mutable int walkDepth_ = 0;
+    std::vector<SceneObject*> destroyTree_, destroyStack_;  // kept for destroyImmediate
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     std::vector<Ref<SceneObject>> pendingDestroy_;
