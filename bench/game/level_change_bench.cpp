@@ -6,13 +6,17 @@
 // allocations of one retry. GATECRASH_BENCH_FRAMES=1 prints every frame of the last retry.
 // Under callgrind (--collect-atstart=no), GATECRASH_BENCH_PROFILE_FRAME=N collects frame N of
 // every change only, so that the profile shows what that frame of a level change costs.
+// GATECRASH_BENCH_ALLOCATIONS=1 prints where the allocations of the retries were made (the most
+// frequent call stacks).
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,6 +34,27 @@
 #endif
 
 namespace {
+
+// Call stacks of allocations, counted while recording (the hook's own allocations are not seen).
+std::map<std::vector<void*>, int>* g_allocationStacks = nullptr;
+
+void recordStack() {
+    void* at[14];
+    const int depth = backtrace(at, 14);
+    ++(*g_allocationStacks)[std::vector<void*>(at + 2, at + depth)];  // without the counter's frames
+}
+
+void printStacks(const std::map<std::vector<void*>, int>& stacks, int retries) {
+    std::vector<std::pair<int, const std::vector<void*>*>> order;
+    for (auto& [stack, count] : stacks) order.push_back({count, &stack});
+    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < order.size() && i < 30; ++i) {
+        std::printf("---- %.1f allocations per retry\n", double(order[i].first) / retries);
+        char** names = backtrace_symbols(order[i].second->data(), int(order[i].second->size()));
+        for (size_t k = 0; k < order[i].second->size(); ++k) std::printf("    %s\n", names[k]);
+        std::free(names);
+    }
+}
 
 double threadSeconds() {
     timespec t{};
@@ -115,8 +140,16 @@ void BM_LevelRetry(benchmark::State& state) {
     std::vector<double> worst;
     double worstOfAll = 0, allocations = 0, objects = 0;
     Retry last;
+    std::map<std::vector<void*>, int> stacks;
+    if (std::getenv("GATECRASH_BENCH_ALLOCATIONS")) {
+        void* warm[1];
+        backtrace(warm, 1);  // loads the unwinder now, not inside the hook
+        g_allocationStacks = &stacks;
+    }
     for (auto _ : state) {
+        if (g_allocationStacks) setAllocationHook(recordStack);
         last = levelChange(*app, &GamePlayManager::TryAgain);
+        setAllocationHook(nullptr);
         const double w = *std::max_element(last.frames.begin(), last.frames.end());
         worst.push_back(w);
         worstOfAll = std::max(worstOfAll, w);
@@ -129,6 +162,10 @@ void BM_LevelRetry(benchmark::State& state) {
     state.counters["objects"] = objects;
     if (std::getenv("GATECRASH_BENCH_FRAMES"))
         for (size_t i = 0; i < last.frames.size(); ++i) std::printf("frame %zu: %.2f ms\n", i, last.frames[i] * 1e3);
+    if (g_allocationStacks) {
+        printStacks(stacks, int(state.iterations()));
+        g_allocationStacks = nullptr;
+    }
     app.reset();
 }
 

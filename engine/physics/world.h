@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/pool.h"
 #include "engine/host/host.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
@@ -20,6 +21,11 @@ namespace engine::physics_detail {
 struct BodyState;
 struct ColliderState;
 struct JointState;
+
+// Lists of the state behind colliders and bodies, which a level change frees and the next one
+// makes again: from the engine's pool.
+template <class T>
+using PooledList = std::vector<T, pool::Allocator<T>>;
 
 // Broadphase groups. The masks below decide every pairing rule: two colliders without a body
 // never pair, kinematic and static solids do not touch each other, triggers see everything that
@@ -40,10 +46,11 @@ inline constexpr int kBodyTriggerMask = kStaticSolid | kKinematicSolid | kDynami
 // One Bullet collision object and the colliders its shape is made of. Its user pointer points
 // back here.
 struct Actor {
+    ENGINE_POOLED_ALLOCATION
     btCollisionObject* object = nullptr;
     std::unique_ptr<btCollisionObject> owned;  // static colliders and body-attached triggers
     BodyState* body = nullptr;                 // nullptr for a static collider
-    std::vector<ColliderState*> parts;         // child shape index -> collider
+    PooledList<ColliderState*> parts;          // child shape index -> collider (empty with one part)
     bool trigger = false;
     bool inWorld = false;
     int pairs = 0;  // broadphase pairs it is in, counted by PairCache
@@ -56,7 +63,8 @@ struct Actor {
         return parts[size_t(index)];
     }
     void setParts(ColliderState* const* first, size_t count) {
-        parts.assign(first, first + count);
+        if (count == 1) parts.clear();
+        else parts.assign(first, first + count);
         only = count == 1 ? first[0] : nullptr;
     }
 };
@@ -80,7 +88,7 @@ private:
         std::unique_ptr<btCollisionShape> shape;
         int users = 0;
     };
-    std::map<ShapeKey, Entry> entries_;
+    std::map<ShapeKey, Entry, std::less<ShapeKey>, pool::Allocator<std::pair<const ShapeKey, Entry>>> entries_;
 };
 
 struct ColliderState {
@@ -113,9 +121,9 @@ struct BodyState {
     btRigidBody* rb = &body;
     std::unique_ptr<btCompoundShape> compound;
     Actor main;
-    std::vector<ColliderState*> colliders;  // every attached collider, solid or trigger
-    std::vector<ColliderState*> followers;  // triggers with an object of their own
-    std::vector<JointState*> joints;
+    PooledList<ColliderState*> colliders;  // every attached collider, solid or trigger
+    PooledList<ColliderState*> followers;  // triggers with an object of their own
+    PooledList<JointState*> joints;
     btTransform offset = btTransform::getIdentity();  // body frame in the node's frame
     btTransform offsetInverse = btTransform::getIdentity();
     btTransform lastWritten = btTransform::getIdentity();
@@ -129,6 +137,7 @@ struct BodyState {
 };
 
 struct JointState {
+    ENGINE_POOLED_ALLOCATION
     Joint* joint = nullptr;
     size_t index = 0;
     std::unique_ptr<btTypedConstraint> constraint;
@@ -210,6 +219,7 @@ public:
 
 private:
     void markCollider(ColliderState& c);
+    void markCollidersBelow(SceneObject& o);
     void markBody(BodyState& b);
     void markJoint(JointState& j);
     BodyState* resolveOwner(const Collider& c) const;

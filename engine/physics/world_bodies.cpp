@@ -109,8 +109,8 @@ btVector3 angularFactor(Freeze f) {
                      has(f, Freeze::RotationZ) ? 0.f : 1.f);
 }
 
-template <class T>
-void eraseValue(std::vector<T*>& v, T* value) {
+template <class T, class A>
+void eraseValue(std::vector<T*, A>& v, T* value) {
     auto it = std::find(v.begin(), v.end(), value);
     if (it != v.end()) v.erase(it);
 }
@@ -234,9 +234,17 @@ void World::addBody(RigidBody& rc) {
     markBody(b);
     writeOrderStale_ = true;
     // Colliders at and below may belong to this body now.
-    for (Collider* c : rc.object().getComponentsInChildren<Collider>())
-        if (c->state_) markCollider(*c->state_);
+    markCollidersBelow(rc.object());
     for (JointState* j : waitingJoints_) markJoint(*j);
+}
+
+void World::markCollidersBelow(SceneObject& o) {
+    // As getComponentsInChildren<Collider>() finds them (active objects only), without its list.
+    if (!o.activeInHierarchy() && o.scene()) return;
+    for (auto& c : o.components())
+        if (!c->destroyed() && c->type().isA(Collider::staticType()))
+            if (ColliderState* s = static_cast<Collider*>(c.get())->state_) markCollider(*s);
+    for (int i = 0; i < o.node().childCount(); ++i) markCollidersBelow(o.node().child(i)->object());
 }
 
 void World::removeBody(RigidBody& rc) {
