@@ -80,7 +80,8 @@ std::unique_ptr<GameApp> freshGame(const char* folder, int level, std::string& e
     return app;
 }
 
-// The game started at `level`, its route built.
+// The game started at `level`, its route built and the next level's templates loaded (as they
+// are once the player has been on the road for a while).
 std::unique_ptr<GameApp> startAt(int level, std::string& error) {
     auto app = freshGame("gatecrash-bench-level-change", level, error);
     if (!app) return nullptr;
@@ -90,7 +91,7 @@ std::unique_ptr<GameApp> startAt(int level, std::string& error) {
         error = "the play scene did not start";
         return nullptr;
     }
-    for (int i = 0; i < 70; ++i) app->runOneFrame(frame, nullptr);
+    for (int i = 0; i < 2 * 70; ++i) app->runOneFrame(frame, nullptr);
     return app;
 }
 
@@ -125,6 +126,20 @@ Retry levelChange(GameApp& app, void (GamePlayManager::*change)()) {
     }
     r.allocations = allocationCount() - before;
     return r;
+}
+
+// The player's first second on the new road, waiting to touch: the game loads the next level's
+// templates in it. Its worst frame.
+double waitForTouch(GameApp& app) {
+    static engine::FrameDescription description;
+    double worst = 0;
+    const int frames = int(1.5f / app.headlessFrameTime());
+    for (int i = 0; i < frames; ++i) {
+        const double t0 = threadSeconds();
+        frame(app, description);
+        worst = std::max(worst, threadSeconds() - t0);
+    }
+    return worst;
 }
 
 double median(std::vector<double> v) {
@@ -169,18 +184,25 @@ void BM_LevelRetry(benchmark::State& state) {
     app.reset();
 }
 
-// From level 1 to the last level and round to the first, one change a level: the worst frame of
-// all, the level it built, and the most allocations of one change.
+// From level 1 to the last level and round to the first, one change a level, each followed by
+// the wait for the first touch (in which the next level's templates are loaded): the worst frame
+// of all changes, the level it built, the most allocations of one change, and the worst frame
+// of the waits.
 void BM_LevelChangeEveryLevel(benchmark::State& state) {
     engine::log::setQuiet(true);
     std::string error;
     auto app = startAt(1, error);
     if (!app) return state.SkipWithError(error.c_str());
-    double worst = 0, worstLevel = 0, mostAllocations = 0, changes = 0;
+    double worst = 0, worstLevel = 0, mostAllocations = 0, changes = 0, worstWait = 0, worstWaitLevel = 0;
     for (auto _ : state) {
         const int levels = int(GamePlayManager::_Instance->_LevelData.levelInfo.size());
         for (int i = 0; i < levels; ++i) {
             const Retry r = levelChange(*app, &GamePlayManager::NextLevel);
+            const double wait = waitForTouch(*app);
+            if (wait > worstWait) {
+                worstWait = wait;
+                worstWaitLevel = GamePlayManager::_Instance->_CurrentLevel;
+            }
             const double w = *std::max_element(r.frames.begin(), r.frames.end());
             if (w > worst) {
                 worst = w;
@@ -192,7 +214,7 @@ void BM_LevelChangeEveryLevel(benchmark::State& state) {
                 std::printf("level %d:", GamePlayManager::_Instance->_CurrentLevel);
                 for (size_t f = 0; f < r.frames.size(); ++f)
                     if (r.frames[f] > 2e-3) std::printf(" frame %zu %.2f ms", f, r.frames[f] * 1e3);
-                std::printf(", %llu allocations\n", (unsigned long long)r.allocations);
+                std::printf(", %llu allocations; waiting for the touch %.2f ms\n", (unsigned long long)r.allocations, wait * 1e3);
             }
         }
     }
@@ -200,6 +222,8 @@ void BM_LevelChangeEveryLevel(benchmark::State& state) {
     state.counters["worst_level"] = worstLevel;
     state.counters["most_allocations"] = mostAllocations;
     state.counters["changes"] = changes;
+    state.counters["worst_wait_frame_ms"] = worstWait * 1e3;
+    state.counters["worst_wait_level"] = worstWaitLevel;
     app.reset();
 }
 

@@ -112,6 +112,26 @@ SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
         log::error("resources: " + file + ": " + error);
         return nullptr;
     }
+    return buildTemplate(resourcePath, file, json);
+}
+
+SceneObject* Resources::loadTemplate(const std::string& resourcePath, const Json& parsed) {
+    auto it = templates_.find(resourcePath);
+    if (it != templates_.end()) return it->second;
+    templates_[resourcePath] = nullptr;
+    std::string file = resolve(resourcePath);
+    if (file.empty()) {
+        log::error("resources: no template at \"" + shortText(resourcePath) + "\"");
+        return nullptr;
+    }
+    if (parsed.is_discarded()) {
+        log::error("resources: " + file + " is not JSON");
+        return nullptr;
+    }
+    return buildTemplate(resourcePath, file, parsed);
+}
+
+SceneObject* Resources::buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json) {
     TemplateLoader loader(host_, file);
     SceneObject* proto = loader.buildTemplate(json);
     templates_[resourcePath] = proto;

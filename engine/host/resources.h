@@ -49,7 +49,13 @@ public:
     // and nullptr (not logged, not remembered) while it is still arriving.
     // Prototypes sit outside every scene and never run; clone them with Host::clone.
     SceneObject* loadTemplate(const std::string& resourcePath);
+    // The same from the template file's text, read and parsed by the caller (a template loaded
+    // ahead over two frames: the parse in one, the build in the next). One already loaded is
+    // returned as it is and `parsed` is not looked at.
+    SceneObject* loadTemplate(const std::string& resourcePath, const Json& parsed);
     bool hasTemplate(const std::string& resourcePath) const;
+    // True once loadTemplate was asked for it (also when that failed).
+    bool triedTemplate(const std::string& resourcePath) const { return templates_.count(resourcePath) > 0; }
 
     // Media assets of type T, loaded once by `T::load(fullPath, resourcePath)`. One still
     // arriving (see contentArriving) gives nullptr without an error and is loaded when it is there.
@@ -67,6 +73,7 @@ public:
     void clearCache();
 
 private:
+    SceneObject* buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json);
     Host& host_;
     std::string contentDir_;
     std::map<std::string, SceneObject*> templates_;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/random.h"
+#include "engine/core/untrusted.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
 #include "engine/media/ui.h"
@@ -32,6 +33,9 @@ engine::Ref<GamePlayManager> GamePlayManager::_Instance;
 namespace {
 const char* const kCatalogue = "Data/LevelData";
 constexpr float kRoadUnit = 100.f;
+// Seconds from the car's placement to the loading of the next level's templates: after the
+// overlay's fade-out and the crowds' first batches.
+constexpr float kPrepareAfter = 1.f;
 
 std::string templateProblem(const char* what, const engine::TemplateRef& ref) {
     return ref.path().empty() ? std::string(what) + " is not set" : std::string(what) + " \"" + ref.path() + "\" is missing";
@@ -267,6 +271,7 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
     }
     co_await engine::WaitSeconds{0.1f};
 
+    if (!_OnLevelDesign) prepareRoutine_ = startRoutine(PrepareNextLevel());
     if (!_InitCar) co_return;
     RandomBackGround();
     _AllowContact = false;
@@ -275,6 +280,31 @@ engine::Routine GamePlayManager::LoadLevelSequence() {
 }
 
 void GamePlayManager::DoLoadLevel() { startRoutine(LoadLevelSequence()); }
+
+engine::Routine GamePlayManager::PrepareNextLevel() {
+    // After the overlay has faded out, while the car waits for the first touch.
+    co_await engine::WaitSeconds{kPrepareAfter};
+    const int levels = int(_LevelData.levelInfo.size());
+    const LevelInfo* next = FindLevel(_CurrentLevel >= levels ? 1 : _CurrentLevel + 1);
+    if (!next) co_return;
+    engine::Resources& resources = host().resources();
+    for (int id : next->roadMapId) {
+        if (id < 1 || id > int(_Block.size())) continue;
+        const std::string& path = _Block[size_t(id - 1)].path();
+        // A missing block is left to the level's build, which reports it in its place.
+        if (path.empty() || resources.triedTemplate(path) || !resources.hasTemplate(path)) continue;
+        while (engine::contentArriving(path)) co_await engine::WaitSeconds{0.5f};
+        std::optional<std::string> text = resources.loadText(path);
+        if (!text) continue;
+        std::string error;
+        const engine::Json json = engine::parseJsonText(*text, error);
+        co_await engine::NextFrame{};
+        // A broken file is loaded the usual way, which names its fault.
+        if (json.is_discarded()) resources.loadTemplate(path);
+        else resources.loadTemplate(path, json);
+        co_await engine::NextFrame{};
+    }
+}
 
 void GamePlayManager::AddGateRequestUI(GateController* gate) { _QueueUIRequest.push_back(engine::Ref<GateController>(gate)); }
 
@@ -481,6 +511,7 @@ void GamePlayManager::ClearLevel() {
     // The coins of the level left (won, lost or restarted) are kept; the next one counts anew.
     if (Garage* garage = Garage::_Instance.get()) garage->BeginRun();
     if (CarBehavior* car = _MainCar.get()) host().destroy(&car->object());
+    stopRoutine(prepareRoutine_);  // the next level's build loads what is still missing itself
     engine::Node& root = node();
     for (int i = 0; i < root.childCount(); ++i) host().destroy(&root.child(i)->object());
     if (CameraManager* camera = CameraManager::_Instance.get()) camera->ResetPosition();

@@ -185,6 +185,11 @@ private:
     const LevelInfo* FindLevel(int level) const;
     // True while a block of `level` is still being downloaded; asks for each of them first.
     bool BlocksArriving(const LevelInfo& level) const;
+    // Loads the block templates of the level after this one while this one is played, so that
+    // its level change only clones: a while after the car is placed, one step a frame (a file's
+    // parse, then its build), so that no frame of play holds up for a whole template.
+    engine::Routine PrepareNextLevel();
+    engine::RoutineHandle prepareRoutine_;
 
     std::string hpText_;  // the hit points text's storage, kept between updates
 };
