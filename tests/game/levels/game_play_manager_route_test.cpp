@@ -280,3 +280,54 @@ TEST_F(DirectorTest, ALevelWaitsForBlocksStillArrivingAndAsksForTheNextLevelsToo
     EXPECT_NE(gm->MainCar(), nullptr);
     EXPECT_NE(std::find(asked.begin(), asked.end(), "Blocks/B3"), asked.end()) << "the next level's block was asked for";
 }
+
+// The level after this one is made ready while this one is played: its block templates are
+// loaded a second after the car is placed (not before, so the load sequence stays short), and
+// only those of the next level.
+TEST_F(DirectorTest, TheNextLevelsBlocksAreLoadedASecondAfterTheCarIsPlaced) {
+    catalogue = {{1, {1}}, {2, {3, 1}}, {3, {2}}};
+    build();
+    engine::Resources& resources = g.host.resources();
+    run(0.3f);
+    ASSERT_NE(gm->MainCar(), nullptr);
+    run(0.8f);
+    EXPECT_FALSE(resources.triedTemplate("Blocks/B3")) << "nothing is loaded in the car's first 0.8 s";
+    run(0.4f);
+    EXPECT_TRUE(resources.triedTemplate("Blocks/B3")) << "the next level's block is loaded after a second";
+    EXPECT_NE(resources.loadTemplate("Blocks/B3"), nullptr);
+    EXPECT_FALSE(resources.triedTemplate("Blocks/B2")) << "the level after it waits for its own turn";
+
+    gm->NextLevel();
+    run(0.35f);
+    const std::vector<std::pair<std::string, float>> expected = {{"Start", 0.f}, {"B3", 100.f}, {"B1", 400.f}, {"End", 500.f}};
+    EXPECT_EQ(blocks(), expected);
+    run(1.2f);
+    EXPECT_TRUE(resources.triedTemplate("Blocks/B2"));
+}
+
+// A level change before the second is up stops the preparation: the next build loads what it
+// needs itself. A broken block is reported once, naming its file, when it is prepared; its level
+// then skips it and the run goes on.
+TEST_F(DirectorTest, ALevelChangeStopsThePreparationAndABrokenBlockIsReportedOnce) {
+    catalogue = {{1, {1}}, {2, {3}}, {3, {2, 1}}};
+    g.writeContent("Blocks/B2.json", "{\"name\": \"B2\", \"components\": [");
+    build();
+    engine::Resources& resources = g.host.resources();
+    run(0.6f);
+    gm->TryAgain();
+    run(1.0f);
+    EXPECT_FALSE(resources.triedTemplate("Blocks/B3")) << "the retry started the wait anew";
+    run(0.6f);
+    EXPECT_TRUE(resources.triedTemplate("Blocks/B3"));
+
+    gm->NextLevel();  // level 2; level 3's B2 is broken
+    engine::LogCapture log;
+    run(1.6f);
+    ASSERT_EQ(log.errors().size(), 1u) << "one error for the broken file, naming it";
+    EXPECT_NE(log.errors()[0].find("Blocks/B2.json"), std::string::npos) << log.errors()[0];
+    gm->NextLevel();  // level 3: the broken block is skipped and named
+    run(0.35f);
+    const std::vector<std::pair<std::string, float>> expected = {{"Start", 0.f}, {"B1", 100.f}, {"End", 200.f}};
+    EXPECT_EQ(blocks(), expected);
+    EXPECT_NE(gm->MainCar(), nullptr);
+}
