@@ -283,50 +283,53 @@ TEST_F(DirectorTest, ALevelWaitsForBlocksStillArrivingAndAsksForTheNextLevelsToo
 
 // The level after this one is made ready while this one is played: its block templates are
 // loaded a second after the car is placed (not before, so the load sequence stays short), and
-// only those of the next level.
+// only those of the next level. What is loaded shows by name: a block file rewritten after its
+// load is not read again.
 TEST_F(DirectorTest, TheNextLevelsBlocksAreLoadedASecondAfterTheCarIsPlaced) {
     catalogue = {{1, {1}}, {2, {3, 1}}, {3, {2}}};
     build();
-    engine::Resources& resources = g.host.resources();
     run(0.3f);
     ASSERT_NE(gm->MainCar(), nullptr);
     run(0.8f);
-    EXPECT_FALSE(resources.triedTemplate("Blocks/B3")) << "nothing is loaded in the car's first 0.8 s";
+    g.writeContent("Blocks/B3.json", blockJson("B3 read after 1.1 s", 3, {0, 0, 0}));
     run(0.4f);
-    EXPECT_TRUE(resources.triedTemplate("Blocks/B3")) << "the next level's block is loaded after a second";
-    EXPECT_NE(resources.loadTemplate("Blocks/B3"), nullptr);
-    EXPECT_FALSE(resources.triedTemplate("Blocks/B2")) << "the level after it waits for its own turn";
+    g.writeContent("Blocks/B3.json", blockJson("B3 read at the change", 3, {0, 0, 0}));
+    g.writeContent("Blocks/B2.json", blockJson("B2 read after level 2", 2, {0, 0, 0}));
 
     gm->NextLevel();
     run(0.35f);
-    const std::vector<std::pair<std::string, float>> expected = {{"Start", 0.f}, {"B3", 100.f}, {"B1", 400.f}, {"End", 500.f}};
-    EXPECT_EQ(blocks(), expected);
-    run(1.2f);
-    EXPECT_TRUE(resources.triedTemplate("Blocks/B2"));
+    const std::vector<std::pair<std::string, float>> level2 = {
+        {"Start", 0.f}, {"B3 read after 1.1 s", 100.f}, {"B1", 400.f}, {"End", 500.f}};
+    EXPECT_EQ(blocks(), level2);
+    gm->NextLevel();
+    run(0.35f);
+    const std::vector<std::pair<std::string, float>> level3 = {{"Start", 0.f}, {"B2 read after level 2", 100.f}, {"End", 300.f}};
+    EXPECT_EQ(blocks(), level3) << "the level after the next waited for its own turn";
 }
 
-// A level change before the second is up stops the preparation: the next build loads what it
-// needs itself. A broken block is reported once, naming its file, when it is prepared; its level
-// then skips it and the run goes on.
-TEST_F(DirectorTest, ALevelChangeStopsThePreparationAndABrokenBlockIsReportedOnce) {
+// A level change before the second is up stops the preparation; the next one starts its own.
+// A broken block is left to its level's build, which names it and skips it; the run goes on.
+TEST_F(DirectorTest, ALevelChangeStopsThePreparationAndABrokenBlockIsReportedByItsLevel) {
     catalogue = {{1, {1}}, {2, {3}}, {3, {2, 1}}};
     g.writeContent("Blocks/B2.json", "{\"name\": \"B2\", \"components\": [");
     build();
-    engine::Resources& resources = g.host.resources();
     run(0.6f);
     gm->TryAgain();
-    run(1.0f);
-    EXPECT_FALSE(resources.triedTemplate("Blocks/B3")) << "the retry started the wait anew";
-    run(0.6f);
-    EXPECT_TRUE(resources.triedTemplate("Blocks/B3"));
-
-    gm->NextLevel();  // level 2; level 3's B2 is broken
+    run(1.0f);  // past the time the first preparation would have loaded B3
+    g.writeContent("Blocks/B3.json", blockJson("B3 after the retry", 3, {0, 0, 0}));
     engine::LogCapture log;
-    run(1.6f);
-    ASSERT_EQ(log.errors().size(), 1u) << "one error for the broken file, naming it";
-    EXPECT_NE(log.errors()[0].find("Blocks/B2.json"), std::string::npos) << log.errors()[0];
-    gm->NextLevel();  // level 3: the broken block is skipped and named
+    run(0.8f);
+    gm->NextLevel();
     run(0.35f);
+    ASSERT_EQ(blocks().size(), 3u);
+    EXPECT_EQ(blocks()[1].first, "B3 after the retry");
+    run(1.5f);
+    EXPECT_TRUE(log.errors().empty()) << "nothing is reported ahead of its level: " << log.errors().front();
+
+    gm->NextLevel();
+    run(0.35f);
+    ASSERT_EQ(log.errors().size(), 2u) << "the file's fault and the skipped block";
+    EXPECT_NE(log.errors()[0].find("Blocks/B2.json"), std::string::npos) << log.errors()[0];
     const std::vector<std::pair<std::string, float>> expected = {{"Start", 0.f}, {"B1", 100.f}, {"End", 200.f}};
     EXPECT_EQ(blocks(), expected);
     EXPECT_NE(gm->MainCar(), nullptr);
