@@ -210,6 +210,35 @@ TEST(PhysicsBodies, AStaticPieceThatGetsABodyFallsAndABodyThatGoesLeavesItsColli
     EXPECT_EQ(hit.collider, piece->getComponent<Collider>()) << "still there as a static collider";
 }
 
+// The same from above: a body added to the parent of static pieces takes them (and the pieces of
+// their children) as its parts at once, also a kinematic one that never moves them.
+TEST(PhysicsBodies, ABodyAddedAboveStaticPiecesTakesThemAsItsParts) {
+    for (const bool kinematic : {false, true}) {
+        PhysicsWorld w;
+        SceneObject* block = w.object("Block", Vec3(0, 5, 0));
+        SceneObject* piece = w.object("Piece", Vec3(1, 5, 0), Kind::Static, "Untagged", &block->node());
+        w.box(piece, Vec3(1));
+        SceneObject* deeper = w.object("Deeper", Vec3(-1, 5, 0), Kind::Static, "Untagged", &piece->node());
+        w.box(deeper, Vec3(1));
+        w.step(10);
+        ASSERT_EQ(piece->getComponent<Collider>()->attachedRigidBody(), nullptr);
+
+        RigidBody* body = block->addComponent<RigidBody>();
+        body->setKinematic(kinematic);
+        w.step(1);
+        for (SceneObject* part : {piece, deeper}) {
+            RaycastHit hit;
+            ASSERT_TRUE(w.physics->raycast(part->node().position() + Vec3(0, 5, 0), Vec3(0, -1, 0), 10.f, hit));
+            EXPECT_EQ(hit.collider, part->getComponent<Collider>());
+            EXPECT_EQ(hit.body, body) << part->name() << (kinematic ? " under a kinematic body" : " under a dynamic body");
+        }
+        EXPECT_EQ(w.physics->counts().bodies, 1);
+        w.step(10);
+        if (kinematic) EXPECT_EQ(block->node().position().y, 5.f);
+        else EXPECT_LT(block->node().position().y, 5.f);
+    }
+}
+
 TEST(PhysicsBodies, ASystemAddedLateTakesOverTheBodiesAlreadyThere) {
     registerTypesOnce();
     testing_support::TestHost t;
