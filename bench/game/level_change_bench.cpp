@@ -7,7 +7,8 @@
 // Under callgrind (--collect-atstart=no), GATECRASH_BENCH_PROFILE_FRAME=N collects frame N of
 // every change only, so that the profile shows what that frame of a level change costs.
 // GATECRASH_BENCH_ALLOCATIONS=1 prints where the allocations of the retries were made (the most
-// frequent call stacks).
+// frequent call stacks; `addr2line -f -C -i -e build/bench/bench_game OFFSET` names the frames
+// shown as offsets).
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 
