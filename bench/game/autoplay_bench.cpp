@@ -63,11 +63,12 @@ void printStacks() {
     }
 }
 
-// A frame of steady play: in the play scene, nothing cloned or destroyed, no body made in the
-// physics (a zombie's limbs switching between ragdoll and idle), no ragdoll and no projectile
-// about.
-bool steady(engine::Host& host, size_t objectsBefore, uint64_t rebuildsBefore) {
+// A frame of steady play: in the play scene, nothing cloned or destroyed, nothing loaded ahead
+// (the next level's road), no body made in the physics (a zombie's limbs switching between
+// ragdoll and idle), no ragdoll and no projectile about.
+bool steady(engine::Host& host, size_t objectsBefore, uint64_t rebuildsBefore, bool preparingBefore) {
     if (host.activeScene().name() != "2.GamePlayScene" || host.objectCount() != objectsBefore) return false;
+    if (preparingBefore || host.resources().preparing()) return false;
     if (host.system<engine::PhysicsSystem>()->counts().rebuilds != rebuildsBefore) return false;
     if (host.findFirst<GrenateBulletController>()) return false;
     for (ZombieController* z : host.findAll<ZombieController>())
@@ -108,6 +109,7 @@ void BM_AutoplayRun(benchmark::State& state) {
             const double fixedBefore = host.time().fixedTime();
             const size_t objectsBefore = host.objectCount();
             const uint64_t rebuildsBefore = host.system<engine::PhysicsSystem>()->counts().rebuilds;
+            const bool preparingBefore = host.resources().preparing();
             const uint64_t allocationsBefore = allocationCount();
             if (g_stacks) {
                 g_stacks->used = 0;
@@ -123,7 +125,7 @@ void BM_AutoplayRun(benchmark::State& state) {
             frames += 1;
             quietFrames += made == 0 ? 1 : 0;
             state.PauseTiming();
-            if (steady(host, objectsBefore, rebuildsBefore)) {
+            if (steady(host, objectsBefore, rebuildsBefore, preparingBefore)) {
                 steadySteps += frameSteps;
                 steadyAllocations += made;
                 if (g_stacks) keepStacks();

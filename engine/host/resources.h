@@ -102,6 +102,8 @@ public:
     void prepareAsset(const std::string& resourcePath);
     // True while a template is queued or half prepared.
     bool preparingTemplate(const std::string& resourcePath) const { return preparing_.count(resourcePath) > 0; }
+    // True while any work to load ahead is queued.
+    bool preparing() const { return !work_.empty(); }
     // Does queued work for about `seconds` (at least one slice), until `enough` says so or only
     // waiting work is left; true while work is queued.
     bool prepareFor(double seconds, const std::function<bool()>& enough = {});
