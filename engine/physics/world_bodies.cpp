@@ -644,10 +644,11 @@ void World::linkJoint(JointState& j) {
     Joint& jc = *j.joint;
     BodyState* a = nullptr;
     bool hasBody = false;
-    for (RigidBody* r : jc.object().getComponents<RigidBody>()) {
+    for (auto& c : jc.object().components()) {  // as getComponents<RigidBody>(), without its list
+        if (c->destroyed() || !c->type().isA(RigidBody::staticType())) continue;
         hasBody = true;
-        if (r->state_) {
-            a = r->state_;
+        if (BodyState* s = static_cast<RigidBody*>(c.get())->state_) {
+            a = s;
             break;
         }
     }
