@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 #include "engine/core/fields.h"
@@ -55,13 +56,22 @@ public:
     // arriving (see contentArriving) gives nullptr without an error and is loaded when it is there.
     template <class T>
     std::shared_ptr<T> asset(const std::string& resourcePath) {
-        auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
-        auto it = assets_.find(key);
+        auto it = assets_.find(AssetKeyView{typeid(T), resourcePath});
         if (it != assets_.end()) return std::static_pointer_cast<T>(it->second);
         if (contentArriving(resourcePath)) return nullptr;
         std::shared_ptr<T> loaded = T::load(*this, resourcePath);
-        assets_[key] = loaded;
+        assets_[{typeid(T), resourcePath}] = loaded;
         return loaded;
+    }
+    // True when asset<T>(resourcePath) has been asked for (or kept) already.
+    template <class T>
+    bool hasAsset(std::string_view resourcePath) const {
+        return assets_.count(AssetKeyView{typeid(T), resourcePath}) != 0;
+    }
+    // Caches an asset made elsewhere (one decoded over several frames) as asset<T>(resourcePath).
+    template <class T>
+    void keepAsset(const std::string& resourcePath, std::shared_ptr<T> asset) {
+        assets_[{typeid(T), resourcePath}] = std::move(asset);
     }
     // Drops cached templates and assets (tools that edit files on disk).
     void clearCache();
@@ -70,7 +80,18 @@ private:
     Host& host_;
     std::string contentDir_;
     std::map<std::string, SceneObject*> templates_;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+    // Looked up by a view of the path, so that finding a cached asset makes no string.
+    using AssetKey = std::pair<std::type_index, std::string>;
+    using AssetKeyView = std::pair<std::type_index, std::string_view>;
+    struct AssetKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.first != b.first) return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::map<AssetKey, std::shared_ptr<void>, AssetKeyLess> assets_;
 };
 
 // A field naming an object template by resource path; saves as the path.

@@ -9,6 +9,8 @@
 namespace engine {
 
 namespace {
+bool isOgg(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0; }
+
 uint64_t nextVoiceId() {
     static uint64_t last = 0;
     return ++last;
@@ -24,17 +26,66 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         log::error("audio clip '" + path + "': no such file under the content folder");
         return nullptr;
     }
-    auto pcm = std::make_shared<PcmSound>();
+    PcmSound sound;
     std::string error;
-    const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
-    if (!(ogg ? loadOgg(file, *pcm, error) : loadWav(file, *pcm, error))) {
+    if (!(isOgg(file) ? loadOgg(file, sound, error) : loadWav(file, sound, error))) {
         log::error("audio clip '" + path + "': " + error);
         return nullptr;
     }
+    return fromSound(std::move(sound), path);
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromSound(PcmSound sound, std::string name) {
     auto clip = std::make_shared<AudioClip>();
-    clip->name_ = path;
-    clip->pcm_ = std::move(pcm);
+    clip->name_ = std::move(name);
+    clip->pcm_ = std::make_shared<const PcmSound>(std::move(sound));
     return clip;
+}
+
+// ---------------- preparation ----------------
+
+void ClipPreparation::add(const std::string& resourcePath) {
+    if (resourcePath.empty() || std::find(queue_.begin(), queue_.end(), resourcePath) != queue_.end()) return;
+    queue_.push_back(resourcePath);
+}
+
+bool ClipPreparation::step(Resources& resources, std::size_t samples) {
+    std::size_t spent = 0;
+    while (!done() && spent < samples) {
+        const std::string& path = queue_[next_];
+        if (!decoding_) {
+            // A clip asked for already, a file not there (yet), or one that does not open: its
+            // first play deals with it as it always did.
+            std::string file;
+            if (!resources.hasAsset<AudioClip>(path))
+                file = resolveContentPath(resources.contentDir(), path, {".ogg", ".wav", ""});
+            std::string error;
+            if (file.empty()) {
+                ++next_;
+            } else if (isOgg(file)) {
+                decoding_ = ogg_.open(file, error);
+                if (!decoding_) ++next_;
+            } else {
+                PcmSound sound;
+                if (loadWav(file, sound, error)) {
+                    spent += sound.samples.size();
+                    resources.keepAsset(path, AudioClip::fromSound(std::move(sound), path));
+                }
+                ++next_;
+            }
+            continue;
+        }
+        const std::size_t piece = samples - spent;
+        spent += piece;
+        if (ogg_.decode(piece)) continue;
+        decoding_ = false;
+        PcmSound sound;
+        std::string error;
+        if (ogg_.finish(sound, error) && !resources.hasAsset<AudioClip>(path))
+            resources.keepAsset(path, AudioClip::fromSound(std::move(sound), path));
+        ++next_;
+    }
+    return done();
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<float> samples, int sampleRate, int channels,

@@ -20,6 +20,7 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_GateBreakSound);
     SERIALIZED(_GateOpenSound);
     SERIALIZED(_EvS_Lose);
+    SERIALIZED(_OtherSounds);
     OPERATION(PlayBGM);
     OPERATION(PlayUISound);
     OPERATION(PlayZombieGroupSound);
@@ -32,7 +33,24 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(EnableZombieHitSound);
 }
 
-void SoundManager::start() { _BgmIndex = engine::random::range(0, int(_ListLoopSound.size())); }
+void SoundManager::start() {
+    _BgmIndex = engine::random::range(0, int(_ListLoopSound.size()));
+    // In the order they are likely needed: the first track, the effects, then the other tracks.
+    const size_t tracks = _ListLoopSound.size();
+    for (size_t i = 1; i <= tracks; ++i) {
+        prepared_.add(_ListLoopSound[(size_t(_BgmIndex) + i) % tracks].path());
+        if (i > 1) continue;
+        for (const Clip* clip : {&_EvS_Button, &_EvS_GetGear, &_EvS_GetFuel, &_EvS_GetItem, &_EvS_HitBlock,
+                                 &_ZomGroupSound, &_ZomGroupHit, &_ZomZoneSound, &_GateBreakSound, &_GateOpenSound,
+                                 &_EvS_Lose})
+            prepared_.add(clip->path());
+        for (const Clip& clip : _OtherSounds) prepared_.add(clip.path());
+    }
+}
+
+void SoundManager::update() {
+    if (!prepared_.done()) prepared_.step(host().resources(), kPreparedSamplesPerFrame);
+}
 
 void SoundManager::PlayBGM() {
     const int n = int(_ListLoopSound.size());

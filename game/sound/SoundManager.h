@@ -1,11 +1,14 @@
 #pragma once
 // Music and every sound effect through two sources: one for music, one shared by the effects
 // (a new effect cuts the previous one off). Rotates the music by itself and throttles the
-// zombie sounds. Reach it through Overlord::_Instance->_SoundManager.
+// zombie sounds. Decodes every sound of the game ahead, a piece per frame from the game's start
+// (under the splash and the loading overlay), so that no frame of play reads or decodes one.
+// Reach it through Overlord::_Instance->_SoundManager.
 #include <vector>
 
 #include "engine/core/fields.h"
 #include "engine/host/resources.h"
+#include "engine/media/audio.h"
 #include "game/foundation/utils.h"
 
 namespace engine {
@@ -36,6 +39,9 @@ public:
     Clip _GateOpenSound;
     // Played when the run is lost.
     Clip _EvS_Lose;
+    // Sounds that other objects play (the car's engine and saws, explosions), decoded ahead with
+    // the manager's own.
+    std::vector<Clip> _OtherSounds;
 
     // The zombie-group sound may play (cleared for 5 s after it played).
     bool _AllowZombieGroup = true;
@@ -68,9 +74,15 @@ public:
     void EnableZombieGroupSound();
     void EnableZombieHitSound();
 
+    // Samples decoded ahead per frame: about half a millisecond of Ogg decoding on a desktop core.
+    static constexpr std::size_t kPreparedSamplesPerFrame = 32768;
+    // Decodes the next piece of the sounds not prepared yet.
+    void update() override;
+
 protected:
     void start() override;
 
 private:
     void playEvent(const Clip& clip, float volume, bool setVolume = true);
+    engine::ClipPreparation prepared_;
 };

@@ -191,4 +191,41 @@ TEST_F(AudioTest, AClipStillArrivingIsNotAnErrorAndLoadsOnceItIsThere) {
     EXPECT_NEAR(ref->length(), 0.1f, 1e-4f);
 }
 
+// Preparing a music track a piece at a time takes many steps of a small budget, gives exactly what
+// a whole load gives, and leaves it where every reference of that path finds it: the file is not
+// read again. WAV files are read whole in one step; a missing file is left to its first play,
+// which logs it as before.
+TEST_F(AudioTest, PreparedClipsDecodeInPiecesAndAreFoundByEveryReference) {
+    t.writeContent("Sounds/readme.txt", "");
+    const std::string dir = t.host.resources().contentDir() + "/Sounds/";
+    std::filesystem::copy_file(defaultContentDir() + "/Sounds/Music1.ogg", dir + "Track.ogg");
+    std::string error;
+    ASSERT_TRUE(saveWav(dir + "Click.wav", PcmSound{22050, 1, std::vector<float>(2205, 0.1f)}, error)) << error;
+    PcmSound whole;
+    ASSERT_TRUE(loadOgg(dir + "Track.ogg", whole, error)) << error;
+
+    LogCapture log;
+    ClipPreparation prepared;
+    for (const char* path : {"Sounds/Click", "Sounds/Missing", "Sounds/Track", "Sounds/Click", ""}) prepared.add(path);
+    int steps = 1;
+    prepared.step(t.host.resources(), 16384);
+    EXPECT_TRUE(t.host.resources().hasAsset<AudioClip>("Sounds/Click")) << "the WAV in the first step";
+    EXPECT_FALSE(t.host.resources().hasAsset<AudioClip>("Sounds/Track"));
+    while (!prepared.step(t.host.resources(), 16384)) ASSERT_LT(++steps, 1000);
+    EXPECT_GE(steps, int(whole.samples.size() / 20000)) << "a piece per step, not the whole track at once";
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_FALSE(t.host.resources().hasAsset<AudioClip>("Sounds/Missing"));
+
+    std::filesystem::remove(dir + "Track.ogg");
+    std::filesystem::remove(dir + "Click.wav");
+    AssetRef<AudioClip> track("Sounds/Track"), click("Sounds/Click"), missing("Sounds/Missing");
+    ASSERT_NE(track.get(), nullptr) << "prepared, so the removed file is not read again";
+    ASSERT_NE(click.get(), nullptr);
+    EXPECT_EQ(track->pcm()->samples, whole.samples);
+    EXPECT_EQ(track->pcm()->sampleRate, whole.sampleRate);
+    EXPECT_NEAR(click->length(), 0.1f, 1e-4f);
+    EXPECT_EQ(missing.get(), nullptr);
+    EXPECT_TRUE(log.contains("Sounds/Missing")) << "the first play logs the missing file, as without preparation";
+}
+
 }  // namespace
