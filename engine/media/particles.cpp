@@ -21,6 +21,27 @@ void ParticleEffect::stop() {
     burstDue_ = false;
 }
 
+namespace {
+// The storage of effects gone, at most kSpareStorage of them. Never destroyed: an effect may be
+// destroyed with its host after the program's statics.
+constexpr size_t kSpareStorage = 32;
+std::vector<std::vector<Particle>>& spareStorage() {
+    static auto* spares = [] {
+        auto* s = new std::vector<std::vector<Particle>>();
+        s->reserve(kSpareStorage);
+        return s;
+    }();
+    return *spares;
+}
+}  // namespace
+
+ParticleEffect::~ParticleEffect() {
+    std::vector<std::vector<Particle>>& spares = spareStorage();
+    if (particles_.capacity() == 0 || spares.size() >= kSpareStorage) return;
+    particles_.clear();
+    spares.push_back(std::move(particles_));
+}
+
 void ParticleEffect::clear() { particles_.clear(); }
 
 bool ParticleEffect::isPlaying() const { return emitting_ || !particles_.empty(); }
@@ -35,6 +56,17 @@ void ParticleEffect::emit(int count) {
     float cosMax = std::cos(halfAngle);
     // Grown once for the whole burst, not step by step as it is pushed.
     const size_t need = particles_.size() + size_t(count);
+    if (particles_.capacity() < need && particles_.empty()) {
+        // The smallest kept storage that holds the burst.
+        std::vector<std::vector<Particle>>& spares = spareStorage();
+        auto best = spares.end();
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+            if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+        if (best != spares.end()) {
+            particles_.swap(*best);
+            if (best->capacity() == 0) spares.erase(best);
+        }
+    }
     if (particles_.capacity() < need)
         particles_.reserve(std::min(std::max(need, 2 * particles_.capacity()), size_t(maxParticles_)));
     for (int i = 0; i < count; ++i) {

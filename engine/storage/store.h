@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -46,8 +47,14 @@ private:
     const std::string& keyText(std::string_view key) const;
     std::string dir_;
     std::string path_;
-    std::map<std::string, int32_t> values_;
-    mutable std::string key_, text_;
+    using Values = std::map<std::string, int32_t>;
+    // Entries made ahead, with room for a key of 32 characters, for keys saved for the first time
+    // during play (the first win saves the purse).
+    static std::vector<Values::node_type> spareEntries();
+    static std::string withRoom(size_t bytes);
+    Values values_;
+    std::vector<Values::node_type> spare_ = spareEntries();
+    mutable std::string key_ = withRoom(64), text_ = withRoom(1024);
     bool unreadable_ = false;
     int writes_ = 0;
 };

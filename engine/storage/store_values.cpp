@@ -20,8 +20,36 @@ int32_t Store::getInt(std::string_view key, int32_t fallback) const {
 
 bool Store::has(std::string_view key) const { return values_.count(keyText(key)) != 0; }
 
+std::vector<Store::Values::node_type> Store::spareEntries() {
+    constexpr size_t kSpares = 8, kKeyRoom = 32;
+    std::vector<Values::node_type> spares;
+    spares.reserve(kSpares);
+    Values made;
+    for (size_t i = 0; i < kSpares; ++i) {
+        Values::node_type entry = made.extract(made.emplace(withRoom(kKeyRoom), 0).first);
+        spares.push_back(std::move(entry));
+    }
+    return spares;
+}
+
+std::string Store::withRoom(size_t bytes) {
+    std::string s;
+    s.reserve(bytes);
+    return s;
+}
+
 bool Store::setInt(std::string_view key, int32_t value) {
-    values_[keyText(key)] = value;
+    if (auto it = values_.find(keyText(key)); it != values_.end()) {
+        it->second = value;
+    } else if (!spare_.empty()) {
+        Values::node_type entry = std::move(spare_.back());
+        spare_.pop_back();
+        entry.key().assign(key);
+        entry.mapped() = value;
+        values_.insert(std::move(entry));
+    } else {
+        values_.emplace(key, value);
+    }
     ++writes_;
     return save();
 }
