@@ -34,6 +34,15 @@ Host::Host(HostOptions options)
     g_current = this;
     store_ = std::make_unique<Store>(options.dataDir.empty() ? Store::defaultDataDir() : options.dataDir);
     keptScene_->name_ = "(kept)";
+    // Room for what play switches on and starts (items, equipment, screens), so that it allocates
+    // nothing; a level build grows them past this in its own frames.
+    for (int depth = 0; depth < 4; ++depth) {
+        ActivationLists& lists = activationLists_.emplace_back();
+        lists.on.reserve(256);
+        lists.off.reserve(256);
+    }
+    startQueue_.reserve(1024);
+    for (ComponentList* list : {&fixedList_, &updateList_, &lateList_}) list->items.reserve(4096);
 }
 
 Host::~Host() {

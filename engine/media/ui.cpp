@@ -293,9 +293,16 @@ struct WalkRoots {
     size_t depth = 0;
 };
 WalkRoots& walkRoots() {
-    static WalkRoots walks;
+    static WalkRoots walks = [] {
+        WalkRoots w;
+        w.lists.resize(2);  // a walk and one inside it
+        for (auto& l : w.lists) l.reserve(kCanvasRoots);
+        return w;
+    }();
     return walks;
 }
+// Made with the program: a headless game's first walk is its first tap, in play.
+[[maybe_unused]] WalkRoots& g_walkRoots = walkRoots();
 
 // Visits the enabled UI components of every canvas tree in draw order.
 template <class Visit>
@@ -303,7 +310,7 @@ void walkUi(const Host& host, Visit&& visit) {
     WalkRoots& walks = walkRoots();
     if (walks.lists.size() <= walks.depth) {
         walks.lists.resize(walks.depth + 1);
-        walks.lists.back().reserve(kCanvasRoots);  // a screen shown in play adds its canvas
+        walks.lists.back().reserve(kCanvasRoots);
     }
     std::vector<Canvas*>& roots = walks.lists[walks.depth];
     roots.clear();

@@ -25,6 +25,7 @@ constexpr int kSolverJointRows = 1024;
 constexpr int kSolverJoints = 256;
 constexpr size_t kTouchingPairs = 4096;
 constexpr size_t kEvents = 1024;
+constexpr size_t kReceivers = 64;  // components of the two objects of one event
 
 // Bullet's pair cache sizes its hash table only as its pair array grows; grown here by pairs of
 // stand-in proxies, added and taken out again before any real one.
@@ -96,6 +97,7 @@ World::World(Host& host) : host_(host) {
     for (auto* pairs : {&current_, &previous_, &sortScratch_}) pairs->reserve(kTouchingPairs);
     exits_.reserve(kEvents);
     enters_.reserve(kEvents);
+    receivers_.reserve(kReceivers);
     reserveBulletBlocks();  // last, so that the reservations above take none of the spares
 
     // A system added late adopts what is already enabled.

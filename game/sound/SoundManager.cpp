@@ -33,18 +33,28 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(EnableZombieHitSound);
 }
 
+std::array<const SoundManager::Clip*, 11> SoundManager::effects() const {
+    return {&_EvS_Button,   &_EvS_GetGear,  &_EvS_GetFuel,   &_EvS_GetItem,      &_EvS_HitBlock,  &_ZomGroupSound,
+            &_ZomGroupHit, &_ZomZoneSound, &_GateBreakSound, &_GateOpenSound, &_EvS_Lose};
+}
+
 void SoundManager::start() {
     _BgmIndex = engine::random::range(0, int(_ListLoopSound.size()));
     // In the order they are likely needed: the first track, the effects, then the other tracks.
     const size_t tracks = _ListLoopSound.size();
-    for (size_t i = 1; i <= tracks; ++i) {
-        prepared_.add(_ListLoopSound[(size_t(_BgmIndex) + i) % tracks].path());
-        if (i > 1) continue;
-        for (const Clip* clip : {&_EvS_Button, &_EvS_GetGear, &_EvS_GetFuel, &_EvS_GetItem, &_EvS_HitBlock,
-                                 &_ZomGroupSound, &_ZomGroupHit, &_ZomZoneSound, &_GateBreakSound, &_GateOpenSound,
-                                 &_EvS_Lose})
-            prepared_.add(clip->path());
-        for (const Clip& clip : _OtherSounds) prepared_.add(clip.path());
+    auto track = [&](size_t after) -> const Clip& { return _ListLoopSound[(size_t(_BgmIndex) + after) % tracks]; };
+    if (tracks > 0) prepared_.add(track(1).path());
+    for (const Clip* clip : effects()) prepared_.add(clip->path());
+    for (const Clip& clip : _OtherSounds) prepared_.add(clip.path());
+    for (size_t i = 2; i <= tracks; ++i) prepared_.add(track(i).path());
+    // The effect source takes each effect's clip, path and all: room for the longest path now
+    // (a shorter path then fits where it was).
+    if (engine::AudioSource* source = _EventSound.get(); source && !source->clip()) {
+        const Clip* longest = effects()[0];
+        for (const Clip* clip : effects())
+            if (clip->path().size() > longest->path().size()) longest = clip;
+        source->setClip(*longest);
+        source->setClip(Clip());
     }
 }
 

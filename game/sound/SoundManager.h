@@ -4,6 +4,7 @@
 // zombie sounds. Decodes every sound of the game ahead, a piece per frame from the game's start
 // (under the splash and the loading overlay), so that no frame of play reads or decodes one.
 // Reach it through Overlord::_Instance->_SoundManager.
+#include <array>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -83,6 +84,7 @@ protected:
     void start() override;
 
 private:
+    std::array<const Clip*, 11> effects() const;
     void playEvent(const Clip& clip, float volume, bool setVolume = true);
     engine::ClipPreparation prepared_;
 };
