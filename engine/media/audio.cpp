@@ -9,8 +9,6 @@
 namespace engine {
 
 namespace {
-bool isOgg(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0; }
-
 uint64_t nextVoiceId() {
     static uint64_t last = 0;
     return ++last;
@@ -26,66 +24,63 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
         log::error("audio clip '" + path + "': no such file under the content folder");
         return nullptr;
     }
-    PcmSound sound;
+    auto pcm = std::make_shared<PcmSound>();
     std::string error;
-    if (!(isOgg(file) ? loadOgg(file, sound, error) : loadWav(file, sound, error))) {
+    const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
+    if (!(ogg ? loadOgg(file, *pcm, error) : loadWav(file, *pcm, error))) {
         log::error("audio clip '" + path + "': " + error);
         return nullptr;
     }
-    return fromSound(std::move(sound), path);
-}
-
-std::shared_ptr<AudioClip> AudioClip::fromSound(PcmSound sound, std::string name) {
     auto clip = std::make_shared<AudioClip>();
-    clip->name_ = std::move(name);
-    clip->pcm_ = std::make_shared<const PcmSound>(std::move(sound));
+    clip->name_ = path;
+    clip->pcm_ = std::move(pcm);
     return clip;
 }
 
-// ---------------- preparation ----------------
-
-void ClipPreparation::add(const std::string& resourcePath) {
-    if (resourcePath.empty() || std::find(queue_.begin(), queue_.end(), resourcePath) != queue_.end()) return;
-    queue_.push_back(resourcePath);
-}
-
-bool ClipPreparation::step(Resources& resources, std::size_t samples) {
-    std::size_t spent = 0;
-    while (!done() && spent < samples) {
-        const std::string& path = queue_[next_];
-        if (!decoding_) {
-            // A clip asked for already, a file not there (yet), or one that does not open: its
-            // first play deals with it as it always did.
-            std::string file;
-            if (!resources.hasAsset<AudioClip>(path))
-                file = resolveContentPath(resources.contentDir(), path, {".ogg", ".wav", ""});
-            std::string error;
-            if (file.empty()) {
-                ++next_;
-            } else if (isOgg(file)) {
-                decoding_ = ogg_.open(file, error);
-                if (!decoding_) ++next_;
-            } else {
-                PcmSound sound;
-                if (loadWav(file, sound, error)) {
-                    spent += sound.samples.size();
-                    resources.keepAsset(path, AudioClip::fromSound(std::move(sound), path));
-                }
-                ++next_;
+namespace {
+class ClipSlices : public AssetSlices<AudioClip> {
+public:
+    ClipSlices(Resources& resources, std::string path) : resources_(resources), path_(std::move(path)) {}
+    bool step() override {
+        if (!opened_) {
+            opened_ = true;
+            const std::string file = resolveContentPath(resources_.contentDir(), path_, {".ogg", ".wav", ""});
+            if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ogg") != 0) {
+                // Missing (logged by load) or not Ogg: short enough to load in one go.
+                clip_ = AudioClip::load(resources_, path_);
+                return false;
             }
-            continue;
+            std::string error;
+            if (decoder_.open(file, error)) return true;
+            log::error("audio clip '" + path_ + "': " + error);
+            return false;
         }
-        const std::size_t piece = samples - spent;
-        spent += piece;
-        if (ogg_.decode(piece)) continue;
-        decoding_ = false;
-        PcmSound sound;
+        if (decoder_.decode(kFramesPerSlice)) return true;
+        auto pcm = std::make_shared<PcmSound>();
         std::string error;
-        if (ogg_.finish(sound, error) && !resources.hasAsset<AudioClip>(path))
-            resources.keepAsset(path, AudioClip::fromSound(std::move(sound), path));
-        ++next_;
+        if (!decoder_.finish(*pcm, error)) {
+            log::error("audio clip '" + path_ + "': " + error);
+            return false;
+        }
+        const int rate = pcm->sampleRate, channels = pcm->channels;
+        clip_ = AudioClip::fromSamples(std::move(pcm->samples), rate, channels, path_);
+        return false;
     }
-    return done();
+    std::shared_ptr<AudioClip> result() override { return clip_; }
+
+private:
+    // About a second of the game's music: some 2 ms of decoding.
+    static constexpr int kFramesPerSlice = 22050;
+    Resources& resources_;
+    std::string path_;
+    bool opened_ = false;
+    OggDecoder decoder_;
+    std::shared_ptr<AudioClip> clip_;
+};
+}  // namespace
+
+std::unique_ptr<AssetSlices<AudioClip>> AudioClip::loadInSlices(Resources& resources, const std::string& path) {
+    return std::make_unique<ClipSlices>(resources, path);
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<float> samples, int sampleRate, int channels,

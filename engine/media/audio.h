@@ -5,14 +5,12 @@
 // Time: a source's play position is measured in scaled game time (Host::time().time()), so
 // pausing the game with timeScale 0 keeps a playing source "playing". The mixer itself plays
 // in real time; the two only differ while the time scale is not 1.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/host/host.h"
-#include "engine/media/ogg.h"
 #include "engine/media/wav.h"
 
 namespace engine {
@@ -24,6 +22,9 @@ public:
     // exists, decoded whole; a missing or broken file is
     // logged and gives nullptr. Used by AssetRef<AudioClip>.
     static std::shared_ptr<AudioClip> load(Resources& resources, const std::string& path);
+    // The same load a slice at a time (Resources::prepareAsset): an Ogg file decodes about a
+    // second of sound per slice, a WAV file loads in one.
+    static std::unique_ptr<AssetSlices<AudioClip>> loadInSlices(Resources& resources, const std::string& path);
     // A clip made in code from interleaved samples in -1..1; nullptr (logged) when the rate or
     // channel count is not positive.
     static std::shared_ptr<AudioClip> fromSamples(std::vector<float> samples, int sampleRate, int channels,
@@ -33,32 +34,9 @@ public:
     float length() const { return pcm_ ? pcm_->lengthSeconds() : 0.f; }
     const std::shared_ptr<const PcmSound>& pcm() const { return pcm_; }
 
-    // A clip of decoded sound (loaded from `name`).
-    static std::shared_ptr<AudioClip> fromSound(PcmSound sound, std::string name);
-
 private:
     std::string name_;
     std::shared_ptr<const PcmSound> pcm_;
-};
-
-// Reads and decodes clips ahead of their first play, a piece per call, so that the frame that
-// first plays one does not pay for it. A finished clip goes into the resources, where every
-// AssetRef of its path finds it. Clips whose file is not there yet (still arriving) or does not
-// load are left to their first play, which loads them (or logs why not) as without preparation.
-class ClipPreparation {
-public:
-    // Queues a clip, once per path; an empty path or one already loaded is skipped.
-    void add(const std::string& resourcePath);
-    // Prepares about `samples` samples of the queued clips, in queue order (a WAV file is read
-    // whole and counts as its length); true once nothing is left to prepare.
-    bool step(Resources& resources, std::size_t samples);
-    bool done() const { return next_ >= queue_.size(); }
-
-private:
-    std::vector<std::string> queue_;
-    std::size_t next_ = 0;
-    bool decoding_ = false;  // queue_[next_] is open in ogg_
-    OggDecoder ogg_;
 };
 
 // Which of the player's volume switches a source follows.

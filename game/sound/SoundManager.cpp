@@ -40,13 +40,12 @@ std::array<const SoundManager::Clip*, 11> SoundManager::effects() const {
 
 void SoundManager::start() {
     _BgmIndex = engine::random::range(0, int(_ListLoopSound.size()));
-    // In the order they are likely needed: the first track, the effects, then the other tracks.
-    const size_t tracks = _ListLoopSound.size();
-    auto track = [&](size_t after) -> const Clip& { return _ListLoopSound[(size_t(_BgmIndex) + after) % tracks]; };
-    if (tracks > 0) prepared_.add(track(1).path());
-    for (const Clip* clip : effects()) prepared_.add(clip->path());
-    for (const Clip& clip : _OtherSounds) prepared_.add(clip.path());
-    for (size_t i = 2; i <= tracks; ++i) prepared_.add(track(i).path());
+    // Every effect, and the sounds other objects play, decoded ahead with the rest of what play
+    // needs (the director loads the music tracks ahead the same way), so that none is read in play.
+    for (const Clip* clip : effects())
+        if (!clip->path().empty()) host().resources().prepareAsset<engine::AudioClip>(clip->path());
+    for (const Clip& clip : _OtherSounds)
+        if (!clip.path().empty()) host().resources().prepareAsset<engine::AudioClip>(clip.path());
     // The effect source takes each effect's clip, path and all: room for the longest path now
     // (a shorter path then fits where it was).
     if (engine::AudioSource* source = _EventSound.get(); source && !source->clip()) {
@@ -56,10 +55,6 @@ void SoundManager::start() {
         source->setClip(*longest);
         source->setClip(Clip());
     }
-}
-
-void SoundManager::update() {
-    if (!prepared_.done()) prepared_.step(host().resources(), kPreparedSamplesPerFrame);
 }
 
 void SoundManager::PlayBGM() {

@@ -1,15 +1,14 @@
 #pragma once
 // Music and every sound effect through two sources: one for music, one shared by the effects
 // (a new effect cuts the previous one off). Rotates the music by itself and throttles the
-// zombie sounds. Decodes every sound of the game ahead, a piece per frame from the game's start
-// (under the splash and the loading overlay), so that no frame of play reads or decodes one.
-// Reach it through Overlord::_Instance->_SoundManager.
+// zombie sounds. Has its effects decoded ahead from the game's start (under the splash and the
+// loading screen), so that no frame of play reads or decodes one. Reach it through
+// Overlord::_Instance->_SoundManager.
 #include <array>
 #include <vector>
 
 #include "engine/core/fields.h"
 #include "engine/host/resources.h"
-#include "engine/media/audio.h"
 #include "game/foundation/utils.h"
 
 namespace engine {
@@ -75,16 +74,10 @@ public:
     void EnableZombieGroupSound();
     void EnableZombieHitSound();
 
-    // Samples decoded ahead per frame: about half a millisecond of Ogg decoding on a desktop core.
-    static constexpr std::size_t kPreparedSamplesPerFrame = 32768;
-    // Decodes the next piece of the sounds not prepared yet.
-    void update() override;
-
 protected:
     void start() override;
 
 private:
     std::array<const Clip*, 11> effects() const;
     void playEvent(const Clip& clip, float volume, bool setVolume = true);
-    engine::ClipPreparation prepared_;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/log/log.h"
+#include "engine/media/ogg.h"
 #include "media_fixture.h"
 
 using namespace engine;
@@ -191,11 +192,10 @@ TEST_F(AudioTest, AClipStillArrivingIsNotAnErrorAndLoadsOnceItIsThere) {
     EXPECT_NEAR(ref->length(), 0.1f, 1e-4f);
 }
 
-// Preparing a music track a piece at a time takes many steps of a small budget, gives exactly what
-// a whole load gives, and leaves it where every reference of that path finds it: the file is not
-// read again. WAV files are read whole in one step; a missing file is left to its first play,
-// which logs it as before.
-TEST_F(AudioTest, PreparedClipsDecodeInPiecesAndAreFoundByEveryReference) {
+// A music track loaded ahead takes many slices, gives exactly what a whole load gives, and is
+// where every reference of its path finds it: the file is not read again. A WAV file loads in
+// one slice.
+TEST_F(AudioTest, ClipsLoadedAheadDecodeInSlicesAndAreFoundByEveryReference) {
     t.writeContent("Sounds/readme.txt", "");
     const std::string dir = t.host.resources().contentDir() + "/Sounds/";
     std::filesystem::copy_file(defaultContentDir() + "/Sounds/Music1.ogg", dir + "Track.ogg");
@@ -205,27 +205,23 @@ TEST_F(AudioTest, PreparedClipsDecodeInPiecesAndAreFoundByEveryReference) {
     ASSERT_TRUE(loadOgg(dir + "Track.ogg", whole, error)) << error;
 
     LogCapture log;
-    ClipPreparation prepared;
-    for (const char* path : {"Sounds/Click", "Sounds/Missing", "Sounds/Track", "Sounds/Click", ""}) prepared.add(path);
-    int steps = 1;
-    prepared.step(t.host.resources(), 16384);
-    EXPECT_TRUE(t.host.resources().hasAsset<AudioClip>("Sounds/Click")) << "the WAV in the first step";
-    EXPECT_FALSE(t.host.resources().hasAsset<AudioClip>("Sounds/Track"));
-    while (!prepared.step(t.host.resources(), 16384)) ASSERT_LT(++steps, 1000);
-    EXPECT_GE(steps, int(whole.samples.size() / 20000)) << "a piece per step, not the whole track at once";
+    Resources& r = t.host.resources();
+    r.prepareAsset<AudioClip>("Sounds/Click");
+    r.prepareAsset<AudioClip>("Sounds/Track");
+    int slices = 0;
+    while (r.prepareFor(0.0)) ASSERT_LT(++slices, 1000);
+    EXPECT_GE(slices, 10) << "the track a slice at a time, not whole in one";
     EXPECT_TRUE(log.errors().empty());
-    EXPECT_FALSE(t.host.resources().hasAsset<AudioClip>("Sounds/Missing"));
+    ASSERT_TRUE(r.hasAsset<AudioClip>("Sounds/Click") && r.hasAsset<AudioClip>("Sounds/Track"));
 
     std::filesystem::remove(dir + "Track.ogg");
     std::filesystem::remove(dir + "Click.wav");
-    AssetRef<AudioClip> track("Sounds/Track"), click("Sounds/Click"), missing("Sounds/Missing");
-    ASSERT_NE(track.get(), nullptr) << "prepared, so the removed file is not read again";
+    AssetRef<AudioClip> track("Sounds/Track"), click("Sounds/Click");
+    ASSERT_NE(track.get(), nullptr) << "loaded ahead, so the removed file is not read again";
     ASSERT_NE(click.get(), nullptr);
     EXPECT_EQ(track->pcm()->samples, whole.samples);
     EXPECT_EQ(track->pcm()->sampleRate, whole.sampleRate);
     EXPECT_NEAR(click->length(), 0.1f, 1e-4f);
-    EXPECT_EQ(missing.get(), nullptr);
-    EXPECT_TRUE(log.contains("Sounds/Missing")) << "the first play logs the missing file, as without preparation";
 }
 
 }  // namespace
