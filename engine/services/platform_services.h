@@ -99,7 +99,7 @@ private:
 template <class... Args>
 class SdkEvent {
 public:
-    using Handler = std::function<void(Args...)>;
+    using Handler = std::function<void(const Args&...)>;  // the arguments are lent, not copied
     void add(Handler handler) { handlers_.push_back(std::move(handler)); }
     size_t count() const { return handlers_.size(); }
     void raise(const Args&... args) const {
