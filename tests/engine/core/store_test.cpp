@@ -152,10 +152,12 @@ TEST(StoreTest, AFailedWriteSaysWhy) {
 // The file is written by hand, as the JSON library would write it; keys that need escaping, and
 // one that is not ASCII, read back as they went in.
 TEST(StoreTest, TheSavedTextIsTheJsonLibrarysAndEveryKeyReadsBack) {
-    const std::vector<std::pair<std::string, int32_t>> values = {
+    std::vector<std::pair<std::string, int32_t>> values = {
         {"Coins", 1234},        {"Level.7.Best", -5},     {"quote\"back\\slash", INT32_MIN},
         {"tab\tline\nend", 1},  {std::string("bell\x07") + "\x1f", INT32_MAX}, {"caf\xc3\xa9", 0},
     };
+    // More new keys than the store keeps entries for ahead, some longer than those entries hold.
+    for (int i = 0; i < 6; ++i) values.push_back({"Settings.AVeryLongKeyNameNumber" + std::to_string(i) + "Of" + "Many", i});
     std::string dir = makeTempDir("store");
     {
         Store s(dir);
