@@ -100,6 +100,12 @@ public:
     // std::unique_ptr<AssetSlices<T>>) loads a slice per step, any other in one.
     template <class T>
     void prepareAsset(const std::string& resourcePath);
+    // True once loadTemplate(resourcePath) would read no file: loaded, or known to be missing.
+    bool templateLoaded(const std::string& resourcePath) const { return templates_.count(resourcePath) > 0; }
+    template <class T>
+    bool assetLoaded(const std::string& resourcePath) const {
+        return assets_.count(std::make_pair(std::type_index(typeid(T)), resourcePath)) > 0;
+    }
     // True while a template is queued or half prepared.
     bool preparingTemplate(const std::string& resourcePath) const { return preparing_.count(resourcePath) > 0; }
     // Does queued work for about `seconds` (at least one slice), until `enough` says so or only
