@@ -157,8 +157,8 @@ void BM_LevelChangeEveryLevel(benchmark::State& state) {
 
 // The game's start: from the splash to the first level's route built and the car placed, with
 // the worst frame on the way (the splash, the loading screen, the play scene's load and build).
-// GATECRASH_BENCH_FRAMES=1 prints the frames of the last start over 2 ms, counted from the frame
-// in which the play scene became current (negative before it).
+// Frames are counted from the one in which the play scene became current (negative before it):
+// worst_frame_at is the worst of the last start; GATECRASH_BENCH_FRAMES=1 prints its frames over 2 ms.
 void BM_GameStart(benchmark::State& state) {
     engine::log::setQuiet(true);
     double worst = 0;
@@ -192,6 +192,7 @@ void BM_GameStart(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["worst_frame_ms"] = worst * 1e3;
+    state.counters["worst_frame_at"] = double(std::max_element(frames.begin(), frames.end()) - frames.begin() - playFrame);
     if (std::getenv("GATECRASH_BENCH_FRAMES")) {
         std::printf("start at level %d:", int(state.range(0)));
         for (size_t f = 0; f < frames.size(); ++f)

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Host;
+class TemplateRef;
 
 // The content folder when none is given: $GATECRASH_CONTENT, else an installed program's own
 // (<prefix>/share/gatecrash/content beside <prefix>/bin), else the source tree's content/.
@@ -93,8 +94,9 @@ public:
     // log; nothing else of it shows, so the game runs the same with or without it.
     void prepare(std::function<PrepareStep()> step);
     // Reads and parses the template at `resourcePath`, then builds it in a later slice (the
-    // templates it names first), so that loadTemplate finds it ready. A template that is missing
-    // or unreadable is left alone, unlogged, for loadTemplate to report when it is asked for.
+    // templates its file names for objects first), so that loadTemplate finds it ready; then the
+    // templates its components name in fields, which they may clone while playing. A template
+    // that is missing or unreadable is left alone, unlogged, for loadTemplate to report.
     void prepareTemplate(const std::string& resourcePath);
     // Loads a media asset ahead; a type with `T::loadInSlices(Resources&, path)` (returning a
     // std::unique_ptr<AssetSlices<T>>) loads a slice per step, any other in one.
@@ -121,8 +123,10 @@ private:
     // The prototype of a parsed template file (the tail of loadTemplate).
     SceneObject* buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json);
 
+    friend struct FieldCodec<TemplateRef>;
     Host& host_;
     std::string contentDir_;
+    std::vector<std::string>* namedInFields_ = nullptr;  // collects while a prepared template is built
     std::map<std::string, SceneObject*> templates_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
     std::list<std::function<PrepareStep()>> work_;
