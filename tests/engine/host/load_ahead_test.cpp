@@ -25,14 +25,23 @@ protected:
     void onDestroy() override { g_events.push_back(label + ":destroy"); }
 };
 
+// Names a template it may clone while playing.
+class AheadSpawner : public Component {
+    ENGINE_COMPONENT(AheadSpawner, Component)
+public:
+    TemplateRef _Shot;
+    static void describe(TypeBuilder<Self>& t) { SERIALIZED(_Shot); }
+};
+
 const char* kScene = R"({"objects": [
-    {"name": "Fresh", "components": [{"type": "AheadProbe", "label": "fresh"}], "children": [
+    {"name": "Fresh", "components": [{"type": "AheadProbe", "label": "fresh"}, {"type": "AheadSpawner", "_Shot": "Bits/Every"}], "children": [
         {"template": "Bits/Spark", "name": "Spark"}]},
     {"name": "Second"}]})";
 
 struct LoadAheadTest : ::testing::Test {
     void SetUp() override {
         registerComponent<AheadProbe>();
+        registerComponent<AheadSpawner>();
         g_events.clear();
         t.writeContent("Bits/Spark.json", R"({"name": "Spark", "components": [{"type": "AheadProbe", "label": "spark"}]})");
         t.writeContent("Scenes/Next.json", kScene);
@@ -59,6 +68,8 @@ TEST_F(LoadAheadTest, APreparedSceneStaysUnseenUntilItsLoadWhichSwitchesToTheSam
     EXPECT_EQ(t.host.findFirst<AheadProbe>(), nullptr);
     EXPECT_TRUE(g_events.empty()) << "no component code ran";
     EXPECT_NE(t.host.find("Old"), nullptr);
+    EXPECT_TRUE(t.host.resources().templateLoaded("Bits/Spark"));
+    EXPECT_FALSE(t.host.resources().templateLoaded("Bits/Every")) << "a scene's fields may name every level's road";
 
     auto load = t.host.loadSceneAsync("Next");
     EXPECT_FALSE(load->done);
@@ -103,6 +114,14 @@ TEST_F(LoadAheadTest, WorkIsDoneOneSliceAtATimeWithTheTemplatesAFileNamesFirst) 
     std::filesystem::remove(t.content + "/Bits/Half.json");
     ASSERT_NE(r.loadTemplate("Bits/Half"), nullptr);
     EXPECT_FALSE(r.prepareFor(0)) << "its queued build finds it loaded";
+
+    // What a prepared template's components name in fields, they may clone while playing.
+    t.writeContent("Bits/Launcher.json", R"({"name": "Launcher", "components": [{"type": "AheadSpawner", "_Shot": "Bits/Shot"}]})");
+    t.writeContent("Bits/Shot.json", R"({"name": "Shot"})");
+    r.prepareTemplate("Bits/Launcher");
+    while (r.prepareFor(0)) {
+    }
+    EXPECT_TRUE(r.templateLoaded("Bits/Shot"));
 }
 
 // Bad content met while loading ahead: the load reports it and falls back exactly as a load
