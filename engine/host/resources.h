@@ -132,16 +132,22 @@ private:
     std::list<std::function<PrepareStep()>> work_;
     std::optional<std::list<std::function<PrepareStep()>>::iterator> running_;  // the step running now
     std::set<std::string> preparing_;               // templates queued or half prepared
+    std::set<std::pair<std::type_index, std::string>> preparingAssets_;
     std::map<std::string, ParsedTemplate> parsed_;  // templates read ahead, not yet built
 };
 
 template <class T>
 void Resources::prepareAsset(const std::string& resourcePath) {
     auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
+    if (assets_.count(key) || !preparingAssets_.insert(key).second) return;
+    auto over = [this, key] {
+        preparingAssets_.erase(key);
+        return PrepareStep::Done;
+    };
     if constexpr (requires(Resources& r, const std::string& p) { T::loadInSlices(r, p); }) {
         std::shared_ptr<AssetSlices<T>> slices;
-        prepare([this, key, slices]() mutable {
-            if (assets_.count(key)) return PrepareStep::Done;  // asked for meanwhile, or prepared twice
+        prepare([this, key, slices, over]() mutable {
+            if (assets_.count(key)) return over();  // asked for meanwhile
             if (!slices) {
                 if (contentArriving(key.second)) return PrepareStep::Waiting;
                 slices = T::loadInSlices(*this, key.second);
@@ -149,13 +155,13 @@ void Resources::prepareAsset(const std::string& resourcePath) {
             }
             if (slices->step()) return PrepareStep::More;
             assets_[key] = slices->result();
-            return PrepareStep::Done;
+            return over();
         });
     } else {
-        prepare([this, resourcePath] {
+        prepare([this, resourcePath, over] {
             if (contentArriving(resourcePath)) return PrepareStep::Waiting;
             asset<T>(resourcePath);
-            return PrepareStep::Done;
+            return over();
         });
     }
 }

@@ -33,9 +33,11 @@ TEST_F(ClipSlicesTest, AClipPreparedInSlicesHasTheSamplesOfAWholeDecode) {
     Resources& r = t.host.resources();
     r.prepareAsset<AudioClip>("Sounds/Music");
     r.prepareAsset<AudioClip>("Sounds/Beep");
+    r.prepareAsset<AudioClip>("Sounds/Music");  // once is enough
     int slices = 0;
     while (r.prepareFor(0)) ++slices;
     EXPECT_GT(slices, 20) << "25 s of music is decoded about a second per slice";
+    EXPECT_LT(slices, 40) << "and only once";
     ASSERT_TRUE(r.assetLoaded<AudioClip>("Sounds/Music"));
     ASSERT_TRUE(r.assetLoaded<AudioClip>("Sounds/Beep"));
     std::shared_ptr<AudioClip> music = r.asset<AudioClip>("Sounds/Music");
