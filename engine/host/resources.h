@@ -110,8 +110,8 @@ public:
     }
     // True while a template is queued or half prepared.
     bool preparingTemplate(const std::string& resourcePath) const { return preparing_.count(resourcePath) > 0; }
-    // Does queued work for about `seconds` (at least one slice), until `enough` says so or only
-    // waiting work is left; true while work is queued.
+    // Does queued work for about `seconds` (at least one slice, the last may overrun), stopping
+    // early once `enough` holds or only waiting work is left; true while work is queued.
     bool prepareFor(double seconds, const std::function<bool()>& enough = {});
 
 private:
