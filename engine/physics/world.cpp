@@ -2,6 +2,7 @@
 #include "engine/physics/world.h"
 
 #include "engine/log/log.h"
+#include "engine/physics/capsule_box.h"
 
 namespace engine::physics_detail {
 
@@ -11,6 +12,7 @@ World::World(Host& host) : host_(host) {
     if (!kBulletMemoryInstalled) log::error("physics: Bullet's memory pools are not installed");
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
+    registerCapsuleBox(*dispatcher_);
     pairCache_ = std::make_unique<PairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
