@@ -230,18 +230,18 @@ namespace {
 
 class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
 public:
-    CapsuleBoxAlgorithm(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci,
-                        const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1, bool swapped)
-        : btActivatingCollisionAlgorithm(ci, body0, body1), manifold_(shared), swapped_(swapped) {
+    // The pair keeps a manifold of its own, capsule first, also as a part of a compound shape
+    // (as Bullet's sphere-box pair does), so its points are always on the box and its normals
+    // always out of the box.
+    CapsuleBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, bool swapped)
+        : btActivatingCollisionAlgorithm(ci, body0, body1), swapped_(swapped) {
         const btCollisionObject* capsule = (swapped ? body1 : body0)->getCollisionObject();
         const btCollisionObject* box = (swapped ? body0 : body1)->getCollisionObject();
-        if (!manifold_ && m_dispatcher->needsCollision(capsule, box)) {
-            manifold_ = m_dispatcher->getNewManifold(capsule, box);
-            own_ = true;
-        }
+        if (m_dispatcher->needsCollision(capsule, box)) manifold_ = m_dispatcher->getNewManifold(capsule, box);
     }
     ~CapsuleBoxAlgorithm() override {
-        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+        if (manifold_) m_dispatcher->releaseManifold(manifold_);
     }
 
     void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
@@ -257,15 +257,8 @@ public:
         const int n = capsuleBoxContacts(capsuleWrap->getWorldTransform(), capsule->getUpAxis(), capsule->getHalfHeight(),
                                          capsule->getRadius(), boxWrap->getWorldTransform(),
                                          box->getHalfExtentsWithMargin(), reach, contacts);
-        // The manifold takes the point on its second body and the normal pointing from it to the
-        // first; a manifold shared with a compound may hold the box first.
-        const bool boxSecond = manifold_->getBody1() == boxWrap->getCollisionObject();
-        for (int k = 0; k < n; ++k) {
-            const CapsuleBoxContact& c = contacts[k];
-            if (boxSecond) result->addContactPoint(c.normal, c.pointOnBox, c.depth);
-            else result->addContactPoint(-c.normal, c.pointOnBox + c.normal * c.depth, c.depth);
-        }
-        if (own_ && manifold_->getNumContacts()) result->refreshContactPoints();
+        for (int k = 0; k < n; ++k) result->addContactPoint(contacts[k].normal, contacts[k].pointOnBox, contacts[k].depth);
+        if (manifold_->getNumContacts()) result->refreshContactPoints();
     }
 
     // Fast bodies are not swept against boxes: like Bullet's own sphere-box pair.
@@ -275,7 +268,7 @@ public:
     }
 
     void getAllContactManifolds(btManifoldArray& manifolds) override {
-        if (manifold_ && own_) manifolds.push_back(manifold_);
+        if (manifold_) manifolds.push_back(manifold_);
     }
 
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
@@ -284,13 +277,12 @@ public:
                                                        const btCollisionObjectWrapper* body0,
                                                        const btCollisionObjectWrapper* body1) override {
             void* memory = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(CapsuleBoxAlgorithm));
-            return new (memory) CapsuleBoxAlgorithm(ci.m_manifold, ci, body0, body1, m_swapped);
+            return new (memory) CapsuleBoxAlgorithm(ci, body0, body1, m_swapped);
         }
     };
 
 private:
     btPersistentManifold* manifold_ = nullptr;
-    bool own_ = false;
     bool swapped_ = false;
 };
 
