@@ -2,7 +2,7 @@
 #include "engine/physics/world.h"
 
 #include "engine/log/log.h"
-#include "engine/physics/capsule_box.h"
+#include "engine/physics/bullet_setup.h"
 
 namespace engine::physics_detail {
 
@@ -12,18 +12,13 @@ World::World(Host& host) : host_(host) {
     if (!kBulletMemoryInstalled) log::error("physics: Bullet's memory pools are not installed");
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
-    registerCapsuleBox(*dispatcher_);
     pairCache_ = std::make_unique<PairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
-    broadphase_->setVelocityPrediction(0.5f);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        configuration_.get());
+    setUpBullet(*dispatcher_, *broadphase_, *world_);
     world_->setGravity(toBt(gravity_));
-    // The solver stops iterating once no impulse changes by more than 0.003 N s in a pass: a
-    // crowd standing on the ground settles in two or three passes instead of ten.
-    world_->getSolverInfo().m_leastSquaresResidualThreshold = 1e-5f;
-    world_->getSolverInfo().m_minimumSolverBatchSize = 16;
     // Bodies keep their own boxes current; static colliders are refreshed when game code moves them.
     world_->setForceUpdateAllAabbs(false);
 
