@@ -157,9 +157,13 @@ void BM_LevelChangeEveryLevel(benchmark::State& state) {
 
 // The game's start: from the splash to the first level's route built and the car placed, with
 // the worst frame on the way (the splash, the loading screen, the play scene's load and build).
+// GATECRASH_BENCH_FRAMES=1 prints the frames of the last start over 2 ms, counted from the frame
+// in which the play scene became current (negative before it).
 void BM_GameStart(benchmark::State& state) {
     engine::log::setQuiet(true);
     double worst = 0;
+    std::vector<double> frames;
+    int playFrame = -1;
     for (auto _ : state) {
         state.PauseTiming();
         std::string error;
@@ -167,22 +171,33 @@ void BM_GameStart(benchmark::State& state) {
         if (!app) return state.SkipWithError(error.c_str());
         engine::FrameDescription description;
         state.ResumeTiming();
-        double worstHere = 0;
+        frames.clear();
+        playFrame = -1;
         // Through the splash and the loading screen, then the route's 0.3 s of load sequence.
         int after = -1;
         for (int i = 0; i < 70 * 20 && after != 0; ++i) {
             const double t0 = threadSeconds();
             frame(*app, description);
-            worstHere = std::max(worstHere, threadSeconds() - t0);
-            if (after < 0 && GamePlayManager::_Instance) after = 40;
-            else if (after > 0) --after;
+            frames.push_back(threadSeconds() - t0);
+            if (after < 0 && GamePlayManager::_Instance) {
+                after = 40;
+                playFrame = i;
+            } else if (after > 0) {
+                --after;
+            }
         }
-        worst = std::max(worst, worstHere);
+        worst = std::max(worst, *std::max_element(frames.begin(), frames.end()));
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();
     }
     state.counters["worst_frame_ms"] = worst * 1e3;
+    if (std::getenv("GATECRASH_BENCH_FRAMES")) {
+        std::printf("start at level %d:", int(state.range(0)));
+        for (size_t f = 0; f < frames.size(); ++f)
+            if (frames[f] > 2e-3) std::printf(" frame %d %.2f ms", int(f) - playFrame, frames[f] * 1e3);
+        std::printf(" (%zu frames)\n", frames.size());
+    }
 }
 
 }  // namespace
@@ -190,4 +205,4 @@ void BM_GameStart(benchmark::State& state) {
 // The largest level of the catalogue (29), and a small one for comparison.
 BENCHMARK(BM_LevelRetry)->Arg(29)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelChangeEveryLevel)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameStart)->Arg(29)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameStart)->Arg(29)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "engine/core/untrusted.h"
@@ -11,6 +12,9 @@
 namespace engine {
 namespace {
 Host* g_current = nullptr;
+// Loading ahead gets this much of each frame: a frame of the loading screen costs well under a
+// millisecond, and one slice (parsing the largest road block) about two.
+constexpr double kPrepareSecondsPerFrame = 0.003;
 
 }  // namespace
 
@@ -505,24 +509,34 @@ void Host::unloadActiveScene() {
     for (SceneObject* o : roots) destroyImmediate(o);
 }
 
-bool Host::buildScene(const std::string& name) {
-    std::string file = resources_.resolve("Scenes/" + name);
+bool Host::readScene(const std::string& name, std::string& file, Json& json, bool quiet) {
+    file = resources_.resolve("Scenes/" + name);
     if (file.empty()) {
-        log::error("scene: no scene named \"" + name + "\" (looked for Scenes/" + name + ".json)");
+        if (!quiet) log::error("scene: no scene named \"" + name + "\" (looked for Scenes/" + name + ".json)");
         return false;
     }
-    auto text = resources_.loadText("Scenes/" + name);
-    if (!text) return false;
-    std::string error;
-    Json json = parseJsonText(*text, error);
+    std::string text, error;
+    if (quiet) {
+        if (!readFileCapped(file, kMaxTextFileBytes, text, error)) return false;
+    } else if (auto loaded = resources_.loadText("Scenes/" + name)) {
+        text = std::move(*loaded);
+    } else {
+        return false;
+    }
+    json = parseJsonText(text, error);
     if (json.is_discarded()) {
-        log::error("scene: " + file + ": " + error);
+        if (!quiet) log::error("scene: " + file + ": " + error);
         return false;
     }
     if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array()) {
-        log::error("scene: " + file + " is not a scene file (an object with an \"objects\" array)");
+        if (!quiet) log::error("scene: " + file + " is not a scene file (an object with an \"objects\" array)");
         return false;
     }
+    return true;
+}
+
+void Host::replaceActiveScene(const std::string& name, const std::string& file, const Json& json,
+                              const std::vector<SceneObject*>* prepared) {
     std::optional<float> fixedStep;
     if (json.contains("fixedDeltaTime")) {
         // Outside this range the loop either never leaves the fixed steps or never takes one.
@@ -537,9 +551,129 @@ bool Host::buildScene(const std::string& name) {
     unloadActiveScene();
     activeScene_->name_ = name;
     if (fixedStep) time_.setFixedDeltaTime(*fixedStep);
-    if (buildObjects(json["objects"], file).empty()) log::warn("scene: " + file + " has no objects; the scene is empty");
+    std::vector<SceneObject*> roots;
+    if (!prepared) {
+        // Not prepared: built now, as the scene it replaces is gone.
+        TemplateLoader loader(*this, file);
+        roots = loader.buildScene(json["objects"], activeScene_.get());
+    } else {
+        roots = *prepared;
+        for (SceneObject* root : roots) {
+            std::vector<SceneObject*> stack{root};
+            while (!stack.empty()) {
+                SceneObject* o = stack.back();
+                stack.pop_back();
+                o->scene_ = activeScene_.get();
+                for (Node* c : o->node_.children_) stack.push_back(&c->object());
+            }
+            activeScene_->roots_.push_back(root);
+        }
+    }
+    for (SceneObject* r : roots)
+        if (!r->destroyed_) activateTree(*r);
+    if (roots.empty()) log::warn("scene: " + file + " has no objects; the scene is empty");
+}
+
+// ---------------- loading a scene ahead ----------------
+
+struct Host::PreparedScene {
+    std::string name;
+    std::string file;
+    // The file as it was read: a file changed since is read again when the scene is loaded.
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    Json json;
+    std::vector<std::string> templates;  // the ones the file names
+    Scene staging;                       // holds the built objects' roots, inactive, in no lookup
+    enum class Stage { Read, Build, Built, Failed } stage = Stage::Read;
+    uint64_t serial = 0;                 // tells its work from that of a scene prepared before
+};
+
+namespace {
+bool fileStamp(const std::string& file, std::filesystem::file_time_type& written, std::uintmax_t& size) {
+    std::error_code ec, ec2;
+    written = std::filesystem::last_write_time(file, ec);
+    size = std::filesystem::file_size(file, ec2);
+    return !ec && !ec2;
+}
+}  // namespace
+
+void Host::prepareScene(const std::string& name) {
+    if (prepared_ && prepared_->name == name) return;
+    dropPreparedScene();
+    static uint64_t serials = 0;
+    prepared_ = std::make_unique<PreparedScene>();
+    prepared_->name = name;
+    prepared_->staging.name_ = name + " (prepared)";
+    prepared_->serial = ++serials;
+    // A dropped or loaded scene ends its work.
+    resources_.prepare([this, serial = serials] {
+        return prepared_ && prepared_->serial == serial ? prepareSceneStep() : PrepareStep::Done;
+    });
+}
+
+PrepareStep Host::prepareSceneStep() {
+    using Stage = PreparedScene::Stage;
+    PreparedScene& p = *prepared_;
+    if (p.stage == Stage::Read) {
+        if (!readScene(p.name, p.file, p.json, true) || !fileStamp(p.file, p.written, p.size)) {
+            p.stage = Stage::Failed;
+            return PrepareStep::Done;
+        }
+        p.templates = templatesNamedIn(p.json["objects"]);
+        for (const std::string& t : p.templates) resources_.prepareTemplate(t);  // these first
+        p.stage = Stage::Build;
+        return PrepareStep::More;
+    }
+    if (p.stage != Stage::Build) return PrepareStep::Done;
+    for (const std::string& t : p.templates)
+        if (resources_.preparingTemplate(t)) return PrepareStep::Waiting;
+    TemplateLoader loader(*this, p.file);
+    p.staging.roots_ = loader.buildScene(p.json["objects"], &p.staging);
+    p.stage = Stage::Built;
+    return PrepareStep::Done;
+}
+
+const std::vector<SceneObject*>* Host::preparedScene(const std::string& name) const {
+    if (!prepared_ || prepared_->name != name || prepared_->stage != PreparedScene::Stage::Built) return nullptr;
+    return &prepared_->staging.roots_;
+}
+
+bool Host::preparingScene(const std::string& name) const {
+    using Stage = PreparedScene::Stage;
+    return prepared_ && prepared_->name == name && (prepared_->stage == Stage::Read || prepared_->stage == Stage::Build);
+}
+
+void Host::dropPreparedScene() {
+    if (!prepared_) return;
+    // Never activated: destroying them runs no component code.
+    const std::vector<SceneObject*> roots = prepared_->staging.roots_;
+    for (SceneObject* r : roots) destroyImmediate(r);
+    prepared_.reset();
+}
+
+bool Host::switchScene(const std::string& name) {
+    if (prepared_ && prepared_->name == name) {
+        // What is left of preparing it, now: its templates and its build.
+        resources_.prepareFor(1e9, [&] { return !preparingScene(name); });
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        if (preparedScene(name) && fileStamp(prepared_->file, written, size) && written == prepared_->written &&
+            size == prepared_->size) {
+            std::unique_ptr<PreparedScene> p = std::move(prepared_);
+            replaceActiveScene(name, p->file, p->json, &p->staging.roots_);
+            return true;
+        }
+        dropPreparedScene();
+    }
+    std::string file;
+    Json json;
+    if (!readScene(name, file, json, false)) return false;
+    replaceActiveScene(name, file, json, nullptr);
     return true;
 }
+
+bool Host::loadScene(const std::string& name) { return switchScene(name); }
 
 std::vector<SceneObject*> Host::buildObjects(const Json& objects, const std::string& file) {
     TemplateLoader loader(*this, file);
@@ -549,13 +683,11 @@ std::vector<SceneObject*> Host::buildObjects(const Json& objects, const std::str
     return roots;
 }
 
-bool Host::loadScene(const std::string& name) { return buildScene(name); }
-
 void Host::processSceneLoad() {
     if (!pendingLoad_) return;
     auto load = std::move(pendingLoad_);
     pendingLoad_.reset();
-    load->failed = !buildScene(load->name);
+    load->failed = !switchScene(load->name);
     load->done = true;
 }
 
@@ -596,6 +728,7 @@ void Host::runFrame(float realSeconds) {
     for (auto& s : systems_) s.second->afterUpdate();
     flushStarts();
     listRun(lateList_, &Component::lateIndex_, [](Component& c) { c.lateUpdate(); });
+    resources_.prepareFor(kPrepareSecondsPerFrame);
     endOfFrame();
     if (onFrameEnd) onFrameEnd();
     g_current = outer ? outer : this;

@@ -105,9 +105,23 @@ public:
 
     // ---- scenes ----
     // Starts loading content/Scenes/<name>.json; it replaces the active scene on the next frame.
+    // What prepareScene has done of it by then is used; the rest is done in that frame.
     std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
-    // Loads at once (tools and tests). Returns false (logged) when the scene file is missing.
+    // Loads at once (tools and tests), also using what was prepared. Returns false (logged) when
+    // the scene file is missing or broken; the active scene then stays.
     bool loadScene(const std::string& name);
+    // Loads the scene `name` ahead, a slice per frame within the time the host gives loading
+    // ahead (see Resources::prepare): reads and parses its file, loads the templates it names
+    // and builds its objects, inactive and in no scene, so nothing of them runs or can be found.
+    // A later load of `name` switches to them; nothing switches before. A problem with the file
+    // is not logged here (the load reports it as it always does); errors inside its objects are
+    // logged when they are built. Preparing another scene drops this one.
+    void prepareScene(const std::string& name);
+    // The roots of the scene prepared under `name`, inactive, once built; nullptr before that,
+    // when it could not be prepared, and for any other name.
+    const std::vector<SceneObject*>* preparedScene(const std::string& name) const;
+    // True while the scene `name` is being prepared and not yet built.
+    bool preparingScene(const std::string& name) const;
     const Scene& activeScene() const { return *activeScene_; }
     const Scene& keptScene() const { return *keptScene_; }
     // Builds objects from a scene-style JSON list into the active scene (tests, tools).
@@ -174,7 +188,18 @@ private:
     void processSceneLoad();
     void endOfFrame();
     void unloadActiveScene();
-    bool buildScene(const std::string& name);
+    // Switches to the scene `name`: the prepared one when it is built and its file unchanged,
+    // else read and built now. False (logged) when it cannot be loaded; the active scene stays.
+    bool switchScene(const std::string& name);
+    // Reads and checks a scene file; false (logged unless `quiet`) when it is missing or no scene.
+    bool readScene(const std::string& name, std::string& file, Json& json, bool quiet);
+    // Replaces the active scene by the one in the scene file `file` (its JSON `json`): by the
+    // roots `prepared` from it, or by objects built now when that is null.
+    void replaceActiveScene(const std::string& name, const std::string& file, const Json& json,
+                            const std::vector<SceneObject*>* prepared);
+    struct PreparedScene;
+    PrepareStep prepareSceneStep();
+    void dropPreparedScene();
 
     Time time_;
     RoutineScheduler routines_;
@@ -215,6 +240,7 @@ private:
     std::vector<Ref<Component>> heldInEditMode_;
     ComponentList fixedList_, updateList_, lateList_;
     std::shared_ptr<SceneLoad> pendingLoad_;
+    std::unique_ptr<PreparedScene> prepared_;
     std::vector<std::pair<std::type_index, std::unique_ptr<HostSystem>>> systems_;
     Host* previous_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "engine/host/resources.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -99,6 +100,11 @@ SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
     if (it != templates_.end()) return it->second;
     if (contentArriving(resourcePath)) return nullptr;
     templates_[resourcePath] = nullptr;  // a template that includes itself finds nothing
+    if (auto ahead = parsed_.find(resourcePath); ahead != parsed_.end()) {
+        const ParsedTemplate read = std::move(ahead->second);
+        parsed_.erase(ahead);
+        return buildTemplate(resourcePath, read.file, read.json);
+    }
     std::string file = resolve(resourcePath);
     if (file.empty()) {
         log::error("resources: no template at \"" + shortText(resourcePath) + "\"");
@@ -112,6 +118,10 @@ SceneObject* Resources::loadTemplate(const std::string& resourcePath) {
         log::error("resources: " + file + ": " + error);
         return nullptr;
     }
+    return buildTemplate(resourcePath, file, json);
+}
+
+SceneObject* Resources::buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json) {
     TemplateLoader loader(host_, file);
     SceneObject* proto = loader.buildTemplate(json);
     templates_[resourcePath] = proto;
@@ -123,6 +133,69 @@ void Resources::clearCache() {
         if (proto) host_.destroyImmediate(proto);
     templates_.clear();
     assets_.clear();
+    parsed_.clear();
+}
+
+// ---------------- loading ahead ----------------
+
+void Resources::prepare(std::function<PrepareStep()> step) {
+    // Work queued by a running step goes before it: what it needs first.
+    work_.insert(running_ ? *running_ : work_.end(), std::move(step));
+}
+
+void Resources::prepareTemplate(const std::string& resourcePath) {
+    if (templates_.count(resourcePath) || !preparing_.insert(resourcePath).second) return;
+    prepare([this, resourcePath] { return prepareTemplateStep(resourcePath); });
+}
+
+PrepareStep Resources::prepareTemplateStep(const std::string& resourcePath) {
+    auto over = [&] {
+        preparing_.erase(resourcePath);
+        return PrepareStep::Done;
+    };
+    if (templates_.count(resourcePath)) return over();  // loaded meanwhile
+    if (contentArriving(resourcePath)) return PrepareStep::Waiting;
+    auto read = parsed_.find(resourcePath);
+    if (read == parsed_.end()) {
+        // First slice: read and parse. Problems are not logged here: loadTemplate reports them.
+        std::string file = resolve(resourcePath), text, error;
+        if (file.empty() || !readFileCapped(file, kMaxTextFileBytes, text, error)) return over();
+        Json json = parseJsonText(text, error);
+        if (json.is_discarded()) return over();
+        const std::vector<std::string> named = templatesNamedIn(json);
+        parsed_[resourcePath] = ParsedTemplate{std::move(file), std::move(json)};
+        for (const std::string& t : named) prepareTemplate(t);  // these first
+        return PrepareStep::More;
+    }
+    // Second slice: build, once the templates it names are ready.
+    for (const std::string& t : templatesNamedIn(read->second.json))
+        if (preparingTemplate(t)) return PrepareStep::Waiting;
+    loadTemplate(resourcePath);
+    return over();
+}
+
+bool Resources::prepareFor(double seconds, const std::function<bool()>& enough) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    size_t waiting = 0;  // work in a row that waits: once all of it does, the rest is for a later frame
+    while (!work_.empty() && waiting < work_.size() && !(enough && enough())) {
+        // A step may queue work in front of its own; the list keeps `at` valid.
+        auto at = work_.begin();
+        running_ = at;
+        const PrepareStep done = (*at)();
+        running_.reset();
+        if (done == PrepareStep::Done) {
+            work_.erase(at);
+            waiting = 0;
+        } else if (done == PrepareStep::Waiting) {
+            work_.splice(work_.end(), work_, at);
+            ++waiting;
+        } else {
+            waiting = 0;
+        }
+        if (Clock::now() >= end) break;
+    }
+    return !work_.empty();
 }
 
 SceneObject* TemplateRef::get() const {

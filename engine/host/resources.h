@@ -3,9 +3,11 @@
 // media assets. "Managers/AdsManager" is content/Managers/AdsManager.json.
 #include <functional>
 #include <initializer_list>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 
@@ -34,6 +36,23 @@ using ArrivingContent = std::function<bool(const std::string& resourcePath)>;
 void setArrivingContent(ArrivingContent source);
 // True while `resourcePath` is still being downloaded; asks for it ahead of the rest.
 bool contentArriving(const std::string& resourcePath);
+
+// How one slice of work queued with Resources::prepare went.
+enum class PrepareStep {
+    Done,     // the work is over
+    More,     // more to do: called again, in this frame while its time lasts or in the next
+    Waiting,  // waiting for something else (content still arriving, other work): tried next frame
+};
+
+// An asset loaded a slice at a time (Resources::prepareAsset): step() does one slice and returns
+// true while more is left; result() is then the asset, or nullptr (logged) when it did not load.
+template <class T>
+class AssetSlices {
+public:
+    virtual ~AssetSlices() = default;
+    virtual bool step() = 0;
+    virtual std::shared_ptr<T> result() = 0;
+};
 
 class Resources {
 public:
@@ -66,12 +85,70 @@ public:
     // Drops cached templates and assets (tools that edit files on disk).
     void clearCache();
 
+    // ---- loading ahead ----
+    // Work done a slice at a time in the frames before it is needed, in the order queued (work
+    // queued by a running step goes before that step): the host gives it a few milliseconds at
+    // the end of each frame (prepareFor). What is prepared
+    // is what a later loadTemplate or asset call would load, with the errors that call would
+    // log; nothing else of it shows, so the game runs the same with or without it.
+    void prepare(std::function<PrepareStep()> step);
+    // Reads and parses the template at `resourcePath`, then builds it in a later slice (the
+    // templates it names first), so that loadTemplate finds it ready. A template that is missing
+    // or unreadable is left alone, unlogged, for loadTemplate to report when it is asked for.
+    void prepareTemplate(const std::string& resourcePath);
+    // Loads a media asset ahead; a type with `T::loadInSlices(Resources&, path)` (returning a
+    // std::unique_ptr<AssetSlices<T>>) loads a slice per step, any other in one.
+    template <class T>
+    void prepareAsset(const std::string& resourcePath);
+    // True while a template is queued or half prepared.
+    bool preparingTemplate(const std::string& resourcePath) const { return preparing_.count(resourcePath) > 0; }
+    // Does queued work for about `seconds` (at least one slice), until `enough` says so or only
+    // waiting work is left; true while work is queued.
+    bool prepareFor(double seconds, const std::function<bool()>& enough = {});
+
 private:
+    struct ParsedTemplate {
+        std::string file;
+        Json json;
+    };
+    PrepareStep prepareTemplateStep(const std::string& resourcePath);
+    // The prototype of a parsed template file (the tail of loadTemplate).
+    SceneObject* buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json);
+
     Host& host_;
     std::string contentDir_;
     std::map<std::string, SceneObject*> templates_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+    std::list<std::function<PrepareStep()>> work_;
+    std::optional<std::list<std::function<PrepareStep()>>::iterator> running_;  // the step running now
+    std::set<std::string> preparing_;               // templates queued or half prepared
+    std::map<std::string, ParsedTemplate> parsed_;  // templates read ahead, not yet built
 };
+
+template <class T>
+void Resources::prepareAsset(const std::string& resourcePath) {
+    auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
+    if constexpr (requires(Resources& r, const std::string& p) { T::loadInSlices(r, p); }) {
+        std::shared_ptr<AssetSlices<T>> slices;
+        prepare([this, key, slices]() mutable {
+            if (assets_.count(key)) return PrepareStep::Done;  // asked for meanwhile, or prepared twice
+            if (!slices) {
+                if (contentArriving(key.second)) return PrepareStep::Waiting;
+                slices = T::loadInSlices(*this, key.second);
+                return PrepareStep::More;
+            }
+            if (slices->step()) return PrepareStep::More;
+            assets_[key] = slices->result();
+            return PrepareStep::Done;
+        });
+    } else {
+        prepare([this, resourcePath] {
+            if (contentArriving(resourcePath)) return PrepareStep::Waiting;
+            asset<T>(resourcePath);
+            return PrepareStep::Done;
+        });
+    }
+}
 
 // A field naming an object template by resource path; saves as the path.
 class TemplateRef {

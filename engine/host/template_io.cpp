@@ -250,6 +250,22 @@ void TemplateLoader::applyComponents(SceneObject& o, const Json& list, const std
     }
 }
 
+static void namedTemplates(const Json& object, std::vector<std::string>& out) {
+    if (!object.is_object()) return;
+    if (auto t = object.find("template"); t != object.end() && t->is_string()) out.push_back(t->get<std::string>());
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+        for (const Json& c : *children) namedTemplates(c, out);
+}
+
+std::vector<std::string> templatesNamedIn(const Json& objects) {
+    std::vector<std::string> out;
+    if (objects.is_array())
+        for (const Json& o : objects) namedTemplates(o, out);
+    else
+        namedTemplates(objects, out);
+    return out;
+}
+
 // ---------------- saving ----------------
 
 static std::string segmentOf(const SceneObject& o) {

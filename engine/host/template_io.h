@@ -52,6 +52,10 @@ private:
     bool tooMany_ = false;
 };
 
+// The templates that a template file's root object, or a scene file's list of objects, names for
+// its objects and their children, in file order (repeats included).
+std::vector<std::string> templatesNamedIn(const Json& objects);
+
 // The tree under `root` as a template file's JSON (references outside it are saved as null).
 Json saveTree(const SceneObject& root);
 // Writes saveTree(root) to `file`, atomically. Returns false (logged) on failure.

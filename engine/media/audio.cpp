@@ -37,6 +37,52 @@ std::shared_ptr<AudioClip> AudioClip::load(Resources& resources, const std::stri
     return clip;
 }
 
+namespace {
+class ClipSlices : public AssetSlices<AudioClip> {
+public:
+    ClipSlices(Resources& resources, std::string path) : resources_(resources), path_(std::move(path)) {}
+    bool step() override {
+        if (!opened_) {
+            opened_ = true;
+            const std::string file = resolveContentPath(resources_.contentDir(), path_, {".ogg", ".wav", ""});
+            if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".ogg") != 0) {
+                // Missing (logged by load) or not Ogg: short enough to load in one go.
+                clip_ = AudioClip::load(resources_, path_);
+                return false;
+            }
+            std::string error;
+            if (decoder_.open(file, error)) return true;
+            log::error("audio clip '" + path_ + "': " + error);
+            return false;
+        }
+        if (decoder_.decode(kFramesPerSlice)) return true;
+        auto pcm = std::make_shared<PcmSound>();
+        std::string error;
+        if (!decoder_.finish(*pcm, error)) {
+            log::error("audio clip '" + path_ + "': " + error);
+            return false;
+        }
+        const int rate = pcm->sampleRate, channels = pcm->channels;
+        clip_ = AudioClip::fromSamples(std::move(pcm->samples), rate, channels, path_);
+        return false;
+    }
+    std::shared_ptr<AudioClip> result() override { return clip_; }
+
+private:
+    // About a second of the game's music: some 2 ms of decoding.
+    static constexpr int kFramesPerSlice = 22050;
+    Resources& resources_;
+    std::string path_;
+    bool opened_ = false;
+    OggDecoder decoder_;
+    std::shared_ptr<AudioClip> clip_;
+};
+}  // namespace
+
+std::unique_ptr<AssetSlices<AudioClip>> AudioClip::loadInSlices(Resources& resources, const std::string& path) {
+    return std::make_unique<ClipSlices>(resources, path);
+}
+
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<float> samples, int sampleRate, int channels,
                                                   std::string name) {
     if (sampleRate <= 0 || channels <= 0) {

@@ -22,6 +22,9 @@ public:
     // exists, decoded whole; a missing or broken file is
     // logged and gives nullptr. Used by AssetRef<AudioClip>.
     static std::shared_ptr<AudioClip> load(Resources& resources, const std::string& path);
+    // The same load a slice at a time (Resources::prepareAsset): an Ogg file decodes about a
+    // second of sound per slice, a WAV file loads in one.
+    static std::unique_ptr<AssetSlices<AudioClip>> loadInSlices(Resources& resources, const std::string& path);
     // A clip made in code from interleaved samples in -1..1; nullptr (logged) when the rate or
     // channel count is not positive.
     static std::shared_ptr<AudioClip> fromSamples(std::vector<float> samples, int sampleRate, int channels,

@@ -35,8 +35,7 @@ constexpr std::size_t kMaxDecodedSamples = 10u * 60 * 48000 * 2;
 // Past kMaxWorkBytes the decoder allocates on its own, as without the block.
 constexpr std::size_t kFirstWorkBytes = 256u * 1024, kMaxWorkBytes = 16u * 1024 * 1024;
 
-stb_vorbis* openDecoder(const std::string& bytes, int& code) {
-  thread_local std::vector<char> work;
+stb_vorbis* openDecoder(const std::string& bytes, int& code, std::vector<char>& work) {
   if (work.empty()) work.resize(kFirstWorkBytes);
   while (true) {
     stb_vorbis_alloc block{work.data(), static_cast<int>(work.size())};
@@ -55,47 +54,92 @@ bool fail(std::string& error, const std::string& path, const std::string& why) {
   return false;
 }
 
+// The kept block, lent to one open decoder at a time; a second one open meanwhile (a sound
+// decoded while music is loaded ahead) works in a block of its own.
+thread_local std::vector<char> keptWork;
+thread_local bool keptWorkLent = false;
+
 }  // namespace
 
-bool loadOgg(const std::string& path, PcmSound& out, std::string& error) {
-  std::string bytes, readError;
-  if (!readFileCapped(path, kMaxFileBytes, bytes, readError)) return error = "ogg: " + readError, false;
-  if (bytes.size() < 4 || bytes.compare(0, 4, "OggS") != 0) return fail(error, path, "not an Ogg file");
+struct OggDecoder::State {
+  std::string path;
+  std::string bytes;  // the decoder reads from these
+  std::vector<char> ownWork;
+  bool lent = false;
+  stb_vorbis* v = nullptr;
+  int channels = 0;
+  PcmSound decoded;
+  ~State() {
+    if (v) stb_vorbis_close(v);
+    if (lent) keptWorkLent = false;
+  }
+};
+
+OggDecoder::OggDecoder() = default;
+OggDecoder::~OggDecoder() = default;
+
+bool OggDecoder::open(const std::string& path, std::string& error) {
+  auto s = std::make_unique<State>();
+  s->path = path;
+  std::string readError;
+  if (!readFileCapped(path, kMaxFileBytes, s->bytes, readError)) return error = "ogg: " + readError, false;
+  if (s->bytes.size() < 4 || s->bytes.compare(0, 4, "OggS") != 0) return fail(error, path, "not an Ogg file");
 
   int code = 0;
-  stb_vorbis* v = openDecoder(bytes, code);
-  if (!v) return fail(error, path, "not a readable Vorbis stream (decoder error " + std::to_string(code) + ")");
-  const stb_vorbis_info info = stb_vorbis_get_info(v);
-  if (info.channels != 1 && info.channels != 2) {
-    stb_vorbis_close(v);
+  s->lent = !keptWorkLent;
+  if (s->lent) keptWorkLent = true;
+  s->v = openDecoder(s->bytes, code, s->lent ? keptWork : s->ownWork);
+  if (!s->v) return fail(error, path, "not a readable Vorbis stream (decoder error " + std::to_string(code) + ")");
+  const stb_vorbis_info info = stb_vorbis_get_info(s->v);
+  if (info.channels != 1 && info.channels != 2)
     return fail(error, path, "unsupported channel count " + std::to_string(info.channels) + " (only mono and stereo)");
-  }
-  if (info.sample_rate == 0 || info.sample_rate > 768000) {
-    stb_vorbis_close(v);
+  if (info.sample_rate == 0 || info.sample_rate > 768000)
     return fail(error, path, "implausible sample rate " + std::to_string(info.sample_rate));
-  }
 
-  PcmSound decoded;
-  decoded.sampleRate = static_cast<int>(info.sample_rate);
-  decoded.channels = info.channels;
+  s->channels = info.channels;
+  s->decoded.sampleRate = static_cast<int>(info.sample_rate);
+  s->decoded.channels = info.channels;
   // Sized once from the length the stream states (0 when unknown: it then grows as it decodes).
   // A stated length far beyond what the file's bytes can hold (Vorbis packs no more than a few
   // dozen samples in a byte) is not trusted with a large block up front.
-  const std::size_t expected = std::size_t(stb_vorbis_stream_length_in_samples(v)) * std::size_t(info.channels);
-  decoded.samples.reserve(std::min({expected, kMaxDecodedSamples, bytes.size() * 32}));
-  float chunk[4096];
-  const int framesPerChunk = static_cast<int>(std::size(chunk)) / info.channels;
-  while (decoded.samples.size() < kMaxDecodedSamples) {
-    const int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, chunk, framesPerChunk * info.channels);
-    if (frames <= 0) break;  // the end, or damage: what came before it stays
-    for (int i = 0; i < frames * info.channels; ++i)
-      decoded.samples.push_back(std::isfinite(chunk[i]) ? std::clamp(chunk[i], -1.0f, 1.0f) : 0.0f);
-  }
-  stb_vorbis_close(v);
-  if (decoded.samples.empty()) return fail(error, path, "no sound decoded");
-  out = std::move(decoded);
+  const std::size_t expected = std::size_t(stb_vorbis_stream_length_in_samples(s->v)) * std::size_t(info.channels);
+  s->decoded.samples.reserve(std::min({expected, kMaxDecodedSamples, s->bytes.size() * 32}));
+  state_ = std::move(s);
   error.clear();
   return true;
+}
+
+bool OggDecoder::decode(int frames) {
+  if (!state_ || !state_->v) return false;
+  State& s = *state_;
+  float chunk[4096];
+  const int framesPerChunk = static_cast<int>(std::size(chunk)) / s.channels;
+  for (int done = 0; done < frames;) {
+    if (s.decoded.samples.size() >= kMaxDecodedSamples) return false;
+    const int got = stb_vorbis_get_samples_float_interleaved(s.v, s.channels, chunk, framesPerChunk * s.channels);
+    if (got <= 0) return false;  // the end, or damage: what came before it stays
+    for (int i = 0; i < got * s.channels; ++i)
+      s.decoded.samples.push_back(std::isfinite(chunk[i]) ? std::clamp(chunk[i], -1.0f, 1.0f) : 0.0f);
+    done += got;
+  }
+  return true;
+}
+
+bool OggDecoder::finish(PcmSound& out, std::string& error) {
+  if (!state_) return fail(error, "", "not open");
+  std::unique_ptr<State> s = std::move(state_);
+  if (s->decoded.samples.empty()) return fail(error, s->path, "no sound decoded");
+  out = std::move(s->decoded);
+  error.clear();
+  return true;
+}
+
+bool loadOgg(const std::string& path, PcmSound& out, std::string& error) {
+  OggDecoder decoder;
+  if (!decoder.open(path, error)) return false;
+  while (decoder.decode(1 << 20)) {
+  }
+  return decoder.finish(out, error);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/host/host.h"
 #include "engine/log/log.h"
+#include "engine/media/audio.h"
 #include "game/foundation/GameSettings.h"
 #include "game/levels/GamePlayManager.h"
 #include "game/sound/SoundManager.h"
@@ -34,6 +35,28 @@ void Overlord::onCreate() {
 void Overlord::start() {
     _SceneType = SceneType::LoadingScene;
     GameSettings::LoadAndApply(host());  // the player's sound switches from the last run
+    PrepareGamePlayScene();
+}
+
+void Overlord::PrepareGamePlayScene() {
+    engine::Host& h = host();
+    h.prepareScene(kGamePlayScene);
+    h.resources().prepare([&h, self = engine::Ref<Overlord>(this)] {
+        const Overlord* overlord = self.get();
+        if (!overlord || h.preparingScene(kGamePlayScene)) return overlord ? engine::PrepareStep::Waiting : engine::PrepareStep::Done;
+        if (const std::vector<engine::SceneObject*>* roots = h.preparedScene(kGamePlayScene))
+            for (engine::SceneObject* root : *roots)
+                if (const auto* gm = root->getComponentInChildren<GamePlayManager>(true)) {
+                    for (const engine::TemplateRef& t : gm->StartTemplates(overlord->GetShowLevel()))
+                        if (!t.path().empty()) h.resources().prepareTemplate(t.path());
+                    break;
+                }
+        // Every track it rotates through: each is decoded when it first plays, a long frame.
+        if (const SoundManager* sound = overlord->_SoundManager.get())
+            for (const SoundManager::Clip& track : sound->_ListLoopSound)
+                if (!track.path().empty()) h.resources().prepareAsset<engine::AudioClip>(track.path());
+        return engine::PrepareStep::Done;
+    });
 }
 
 void Overlord::LoadGamePlayScene() {

@@ -44,4 +44,8 @@ protected:
 
 private:
     engine::Routine GoToGamePlayScene();
+    // Loads the play scene ahead with what its start clones and plays (the first level's road,
+    // the first car, the music), a little each frame while the splash and the loading screen
+    // show, so that the frame that switches to it only starts what is built.
+    void PrepareGamePlayScene();
 };

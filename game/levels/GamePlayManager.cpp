@@ -159,14 +159,43 @@ void GamePlayManager::start() {
         else Overlord::WriteShowLevel(host().store(), 1);
     } else {
         _ShowLevel = a;
-        const int n = int(_LevelData.levelInfo.size());
-        _CurrentLevel = n > 0 ? a % n : 1;
-        if (_CurrentLevel == 0) _CurrentLevel = _LevelData.levelInfo.back().level;
+        _CurrentLevel = StartLevel(a, _LevelData);
     }
     if (engine::TextLabel* lv = _TxtLv.get()) lv->setText(levelText(_ShowLevel));
     if (overlord && overlord->_SoundManager) overlord->_SoundManager->PlayBGM();
     startRoutine(LoadLevelSequence());
     _DroneInitPosition = engine::Vec3(-40.f, 10.f, 0.f);
+}
+
+int GamePlayManager::StartLevel(int showLevel, const LevelData& catalogue) {
+    if (showLevel <= 1) return 1;
+    const int n = int(catalogue.levelInfo.size());
+    const int level = n > 0 ? showLevel % n : 1;
+    return level == 0 ? catalogue.levelInfo.back().level : level;
+}
+
+std::vector<engine::TemplateRef> GamePlayManager::StartTemplates(int showLevel) const {
+    LevelData catalogue;
+    engine::Resources& resources = host().resources();
+    if (!resources.resolve(kCatalogue).empty())
+        if (std::optional<std::string> text = resources.loadText(kCatalogue)) {
+            std::string problem;
+            LevelData::Parse(*text, catalogue, problem);
+        }
+    std::vector<engine::TemplateRef> out{_StartBlock};
+    const int level = StartLevel(showLevel, catalogue);
+    const LevelInfo* info = catalogue.levelInfo.empty() ? nullptr : &catalogue.levelInfo.front();
+    for (const LevelInfo& l : catalogue.levelInfo)
+        if (l.level == level) {
+            info = &l;
+            break;
+        }
+    if (info)
+        for (int id : info->roadMapId)
+            if (id >= 1 && id <= int(_Block.size())) out.push_back(_Block[size_t(id - 1)]);
+    out.push_back(_EndBlock);
+    out.push_back(_StartCar == 0 ? _Car1 : (_StartCar == 1 ? _Car2 : _Car3));
+    return out;
 }
 
 const LevelInfo* GamePlayManager::FindLevel(int level) const {

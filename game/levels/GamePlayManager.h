@@ -133,6 +133,10 @@ public:
     void LoadLevelData();
     // The route routine: blocks now, labels after 0.1 s, background and car after another 0.1 s.
     engine::Routine LoadLevelSequence();
+    // What the first route and car of a play scene started on the saved counter `showLevel`
+    // clone, for loading them ahead: the start block, the level's blocks, the end block, the
+    // car. Reads the catalogue quietly (the start reports its problems); any entry may be empty.
+    std::vector<engine::TemplateRef> StartTemplates(int showLevel) const;
     // Starts the route routine again; scheduled by name after a level change.
     void DoLoadLevel();
     // Queues a gear gate for a value label (called by gear gates when they start).
@@ -183,6 +187,8 @@ protected:
 private:
     void ClearLevel();
     const LevelInfo* FindLevel(int level) const;
+    // The catalogue level that the saved counter `showLevel` (at least 1) starts on.
+    static int StartLevel(int showLevel, const LevelData& catalogue);
     // True while a block of `level` is still being downloaded; asks for each of them first.
     bool BlocksArriving(const LevelInfo& level) const;
 
