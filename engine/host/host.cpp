@@ -12,9 +12,9 @@
 namespace engine {
 namespace {
 Host* g_current = nullptr;
-// Loading ahead gets this much of each frame: a frame of the loading screen costs well under a
-// millisecond, and one slice (parsing the largest road block) about two.
-constexpr double kPrepareSecondsPerFrame = 0.003;
+// Loading ahead gets this much of each frame, and may overrun it by one slice (parsing the
+// largest road block takes about 2 ms); a frame of the loading screen costs under a millisecond.
+constexpr double kPrepareSecondsPerFrame = 0.002;
 
 }  // namespace
 
