@@ -2,6 +2,7 @@
 #include "engine/physics/world.h"
 
 #include "engine/log/log.h"
+#include "engine/physics/bullet_setup.h"
 
 namespace engine::physics_detail {
 
@@ -91,6 +92,7 @@ World::World(Host& host) : host_(host) {
     auto world = std::make_unique<ReservedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), configuration_.get());
     world->reserve(kObjects);
     world_ = std::move(world);
+    setUpBullet(*dispatcher_, *broadphase_, *world_);
     world_->setGravity(toBt(gravity_));
     // Bodies keep their own boxes current; static colliders are refreshed when game code moves them.
     world_->setForceUpdateAllAabbs(false);
