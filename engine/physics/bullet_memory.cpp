@@ -105,15 +105,16 @@ void reserveBulletBlocks() {
     // The arrays the world cannot reach (its islands' lists of bodies and manifolds) double as a
     // crowd piles up; spare blocks of the sizes they pass through (powers of two) let them grow in
     // play without the system's heap.
-    constexpr int kSpares = 2;
-    for (size_t bytes = 1024; bytes <= 64 * 1024; bytes *= 2) {
+    for (size_t bytes = 1024; bytes <= 128 * 1024; bytes *= 2) {
         const size_t c = classOf(bytes + kAlignedSlack);
-        auto spares = [c] {
+        // Many lists pass through the small sizes, few reach the large ones.
+        const int wanted = bytes <= 8 * 1024 ? 8 : 2;
+        auto spares = [c, wanted] {
             int n = 0;
-            for (FreeBlock* f = t_free[c]; f && n < kSpares; f = f->next) ++n;
+            for (FreeBlock* f = t_free[c]; f && n < wanted; f = f->next) ++n;
             return n;
         };
-        while (spares() < kSpares)
+        while (spares() < wanted)
             if (!refill(c)) return;
     }
 }
