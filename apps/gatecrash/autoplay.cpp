@@ -62,6 +62,18 @@ void driveIdle(engine::PointerState& pointer, const CarBehavior* car, float half
     pointer.pressedThisFrame = true;
     pointer.x = half;
 }
+// The bot's view of the road, made with the program with room for a route's gates and crowds.
+BotView& keptView() {
+    static BotView view = [] {
+        BotView v;
+        v.gates.reserve(256);
+        v.crowds.reserve(128);
+        return v;
+    }();
+    return view;
+}
+BotView& g_view = keptView();
+
 }  // namespace
 
 void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind kind, CasualBot* casual) {
@@ -118,7 +130,7 @@ void driveAutoplay(engine::Host& host, engine::PointerState& pointer, BotKind ki
     }
     // Steer toward the lane the policy picks: the farther off, the harder, as a finger would.
     const engine::Vec3 at = car->node().position();
-    static BotView view;  // refilled each frame in its own storage
+    BotView& view = keptView();  // refilled each frame in its own storage
     observeRoad(host, *car, view);
     const float target = chooseSteeringTarget(view);
     float rate = std::clamp((target - at.x) / 3.f, -1.f, 1.f);

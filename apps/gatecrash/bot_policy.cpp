@@ -104,12 +104,16 @@ struct PlanScratch {
     std::vector<const BotView::Gate*> gates, row;
     std::vector<Row> rows;
     std::vector<std::array<float, kLanes>> best;
-};
+    // Room for more than a route holds, made with the program rather than in the first frame.
+    PlanScratch() {
+        gates.reserve(256);
+        row.reserve(256);
+        rows.reserve(256);
+        best.reserve(256);
+    }
+} g_scratch;
 
-PlanScratch& scratch() {
-    static PlanScratch s;
-    return s;
-}
+PlanScratch& scratch() { return g_scratch; }
 
 // The rows ahead, nearest first, into `rows`.
 void rowsAhead(const BotView& view, std::vector<Row>& rows) {
@@ -155,12 +159,18 @@ struct RouteLists {
     int frames = 0;
     std::vector<engine::Ref<GateController>> gates;
     std::vector<engine::Ref<ZombieGroupController>> groups;
+    RouteLists() {
+        gates.reserve(1024);
+        groups.reserve(256);
+    }
 };
+
+RouteLists g_routeLists;
 
 RouteLists& routeLists(engine::Host& host, const CarBehavior& car) {
     // Looked up again now and then all the same, in case a route gains a crowd later.
     constexpr int kRefreshFrames = 140;
-    static RouteLists lists;
+    RouteLists& lists = g_routeLists;
     if (lists.host != &host || !(lists.car == car.handle()) || ++lists.frames > kRefreshFrames) {
         lists.host = &host;
         lists.car = car.handle();
@@ -268,6 +278,23 @@ float chooseSteeringTarget(const BotView& view) {
     return laneX(choice);
 }
 
+namespace {
+// Made with the program, with room for the crowds of a route, so that no frame of play grows them.
+struct SpareCrowds {
+    std::vector<BotView::Crowd> crowds;
+    SpareCrowds() {
+        crowds.resize(64);
+        for (auto& c : crowds) {
+            c.zombieX.reserve(256);
+            c.zombieZ.reserve(256);
+        }
+        crowds.reserve(128);
+    }
+} g_spareCrowds;
+
+std::vector<BotView::Crowd>& spareCrowds() { return g_spareCrowds.crowds; }
+}  // namespace
+
 BotView observeRoad(engine::Host& host, const CarBehavior& car) {
     BotView view;
     observeRoad(host, car, view);
@@ -276,7 +303,7 @@ BotView observeRoad(engine::Host& host, const CarBehavior& car) {
 
 void observeRoad(engine::Host& host, const CarBehavior& car, BotView& view) {
     // Crowds not needed this frame wait here with their lists' storage for a later frame.
-    static std::vector<BotView::Crowd> spare;
+    std::vector<BotView::Crowd>& spare = spareCrowds();
     while (!view.crowds.empty()) {
         spare.push_back(std::move(view.crowds.back()));
         view.crowds.pop_back();

@@ -25,7 +25,7 @@ namespace {
 
 // Call stacks of the allocations of the current frame, in storage reserved up front.
 struct FrameStacks {
-    static constexpr int kDepth = 12;
+    static constexpr int kDepth = 16;
     struct Stack {
         void* at[kDepth];
         int depth;

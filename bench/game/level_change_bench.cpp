@@ -230,11 +230,13 @@ void BM_LevelChangeEveryLevel(benchmark::State& state) {
 
 // The game's start: from the splash to the first level's route built and the car placed, with
 // the worst frame on the way (the splash, the loading screen, the play scene's load and build).
-// GATECRASH_BENCH_FRAMES=1 prints the frames of the last start over 2 ms, counted from the frame
-// in which the play scene became current (negative before it).
+// Frames are counted from the one in which the play scene became current (negative before it):
+// worst_frame_at is where the worst frame was; GATECRASH_BENCH_FRAMES=1 prints the last start's
+// frames over 2 ms.
 void BM_GameStart(benchmark::State& state) {
     engine::log::setQuiet(true);
     double worst = 0;
+    int worstAt = 0;
     std::vector<double> frames;
     int playFrame = -1;
     for (auto _ : state) {
@@ -259,12 +261,17 @@ void BM_GameStart(benchmark::State& state) {
                 --after;
             }
         }
-        worst = std::max(worst, *std::max_element(frames.begin(), frames.end()));
+        const auto w = std::max_element(frames.begin(), frames.end());
+        if (*w > worst) {
+            worst = *w;
+            worstAt = int(w - frames.begin()) - playFrame;
+        }
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();
     }
     state.counters["worst_frame_ms"] = worst * 1e3;
+    state.counters["worst_frame_at"] = worstAt;
     if (std::getenv("GATECRASH_BENCH_FRAMES")) {
         std::printf("start at level %d:", int(state.range(0)));
         for (size_t f = 0; f < frames.size(); ++f)

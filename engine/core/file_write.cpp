@@ -32,7 +32,9 @@ bool writeAll(int fd, std::string_view bytes, std::string& why) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    const std::string tmp = path + ".tmp";
+    // Kept between calls: the game saves its progress during play, where a frame should not allocate.
+    thread_local std::string tmp;
+    tmp.assign(path).append(".tmp");
     ::unlink(tmp.c_str());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -12,9 +12,9 @@
 namespace engine {
 namespace {
 Host* g_current = nullptr;
-// Loading ahead gets this much of each frame: a frame of the loading screen costs well under a
-// millisecond, and one slice (parsing the largest road block) about two.
-constexpr double kPrepareSecondsPerFrame = 0.003;
+// Loading ahead gets this much of each frame, and may overrun it by one slice (parsing the
+// largest road block takes about 2 ms); a frame of the loading screen costs under a millisecond.
+constexpr double kPrepareSecondsPerFrame = 0.002;
 
 }  // namespace
 
@@ -38,6 +38,15 @@ Host::Host(HostOptions options)
     g_current = this;
     store_ = std::make_unique<Store>(options.dataDir.empty() ? Store::defaultDataDir() : options.dataDir);
     keptScene_->name_ = "(kept)";
+    // Room for what play switches on and starts (items, equipment, screens), so that it allocates
+    // nothing; a level build grows them past this in its own frames.
+    for (int depth = 0; depth < 4; ++depth) {
+        ActivationLists& lists = activationLists_.emplace_back();
+        lists.on.reserve(256);
+        lists.off.reserve(256);
+    }
+    startQueue_.reserve(1024);
+    for (ComponentList* list : {&fixedList_, &updateList_, &lateList_}) list->items.reserve(4096);
 }
 
 Host::~Host() {

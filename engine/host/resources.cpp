@@ -170,11 +170,16 @@ PrepareStep Resources::prepareTemplateStep(const std::string& resourcePath) {
     // Second slice: build, once the templates it names are ready.
     for (const std::string& t : templatesNamedIn(read->second.json))
         if (preparingTemplate(t)) return PrepareStep::Waiting;
+    std::vector<std::string> inFields;
+    namedInFields_ = &inFields;
     loadTemplate(resourcePath);
+    namedInFields_ = nullptr;
+    for (const std::string& t : inFields) prepareTemplate(t);
     return over();
 }
 
 bool Resources::prepareFor(double seconds, const std::function<bool()>& enough) {
+    if (work_.empty()) return false;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     size_t waiting = 0;  // work in a row that waits: once all of it does, the rest is for a later frame
@@ -206,8 +211,13 @@ SceneObject* TemplateRef::get() const {
 
 void FieldCodec<TemplateRef>::load(TemplateRef& v, const Json& j, LoadContext& ctx) {
     if (j.is_null()) v = TemplateRef();
-    else if (j.is_string()) v = TemplateRef(j.get<std::string>());
-    else reportTypeMismatch(ctx, "a template path", j);
+    else if (j.is_string()) {
+        v = TemplateRef(j.get<std::string>());
+        if (Resources* r = currentResources(); r && r->namedInFields_ && !v.path().empty())
+            r->namedInFields_->push_back(v.path());
+    } else {
+        reportTypeMismatch(ctx, "a template path", j);
+    }
 }
 
 }  // namespace engine

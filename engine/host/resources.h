@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <typeindex>
 
 #include "engine/core/fields.h"
@@ -16,6 +17,7 @@
 namespace engine {
 
 class Host;
+class TemplateRef;
 
 // The content folder when none is given: $GATECRASH_CONTENT, else an installed program's own
 // (<prefix>/share/gatecrash/content beside <prefix>/bin), else the source tree's content/.
@@ -74,13 +76,17 @@ public:
     // arriving (see contentArriving) gives nullptr without an error and is loaded when it is there.
     template <class T>
     std::shared_ptr<T> asset(const std::string& resourcePath) {
-        auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
-        auto it = assets_.find(key);
+        auto it = assets_.find(AssetKeyView{typeid(T), resourcePath});
         if (it != assets_.end()) return std::static_pointer_cast<T>(it->second);
         if (contentArriving(resourcePath)) return nullptr;
         std::shared_ptr<T> loaded = T::load(*this, resourcePath);
-        assets_[key] = loaded;
+        assets_[{typeid(T), resourcePath}] = loaded;
         return loaded;
+    }
+    // True when asset<T>(resourcePath) has been loaded (or prepared) already.
+    template <class T>
+    bool hasAsset(std::string_view resourcePath) const {
+        return assets_.count(AssetKeyView{typeid(T), resourcePath}) != 0;
     }
     // Drops cached templates and assets (tools that edit files on disk).
     void clearCache();
@@ -93,19 +99,26 @@ public:
     // log; nothing else of it shows, so the game runs the same with or without it.
     void prepare(std::function<PrepareStep()> step);
     // Reads and parses the template at `resourcePath`, then builds it in a later slice (the
-    // templates it names first), so that loadTemplate finds it ready. A template that is missing
-    // or unreadable is left alone, unlogged, for loadTemplate to report when it is asked for.
+    // templates its file names for objects first), so that loadTemplate finds it ready; then the
+    // templates its components name in fields, which they may clone while playing. A template
+    // that is missing or unreadable is left alone, unlogged, for loadTemplate to report.
     void prepareTemplate(const std::string& resourcePath);
     // Loads a media asset ahead; a type with `T::loadInSlices(Resources&, path)` (returning a
     // std::unique_ptr<AssetSlices<T>>) loads a slice per step, any other in one.
     template <class T>
     void prepareAsset(const std::string& resourcePath);
+    // True once loadTemplate(resourcePath) would read no file: loaded, or known to be missing.
+    bool templateLoaded(const std::string& resourcePath) const { return templates_.count(resourcePath) > 0; }
+    template <class T>
+    bool assetLoaded(const std::string& resourcePath) const {
+        return assets_.count(std::make_pair(std::type_index(typeid(T)), resourcePath)) > 0;
+    }
     // True while a template is queued or half prepared.
     bool preparingTemplate(const std::string& resourcePath) const { return preparing_.count(resourcePath) > 0; }
     // True while any work to load ahead is queued.
     bool preparing() const { return !work_.empty(); }
-    // Does queued work for about `seconds` (at least one slice), until `enough` says so or only
-    // waiting work is left; true while work is queued.
+    // Does queued work for about `seconds` (at least one slice, the last may overrun), stopping
+    // early once `enough` holds or only waiting work is left; true while work is queued.
     bool prepareFor(double seconds, const std::function<bool()>& enough = {});
 
 private:
@@ -117,23 +130,42 @@ private:
     // The prototype of a parsed template file (the tail of loadTemplate).
     SceneObject* buildTemplate(const std::string& resourcePath, const std::string& file, const Json& json);
 
+    friend struct FieldCodec<TemplateRef>;
     Host& host_;
     std::string contentDir_;
+    std::vector<std::string>* namedInFields_ = nullptr;  // collects while a prepared template is built
     std::map<std::string, SceneObject*> templates_;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+    // Looked up by a view of the path, so that finding a cached asset makes no string.
+    using AssetKey = std::pair<std::type_index, std::string>;
+    using AssetKeyView = std::pair<std::type_index, std::string_view>;
+    struct AssetKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.first != b.first) return a.first < b.first;
+            return std::string_view(a.second) < std::string_view(b.second);
+        }
+    };
+    std::map<AssetKey, std::shared_ptr<void>, AssetKeyLess> assets_;
     std::list<std::function<PrepareStep()>> work_;
     std::optional<std::list<std::function<PrepareStep()>>::iterator> running_;  // the step running now
     std::set<std::string> preparing_;               // templates queued or half prepared
+    std::set<std::pair<std::type_index, std::string>> preparingAssets_;
     std::map<std::string, ParsedTemplate> parsed_;  // templates read ahead, not yet built
 };
 
 template <class T>
 void Resources::prepareAsset(const std::string& resourcePath) {
     auto key = std::make_pair(std::type_index(typeid(T)), resourcePath);
+    if (assets_.count(key) || !preparingAssets_.insert(key).second) return;
+    auto over = [this, key] {
+        preparingAssets_.erase(key);
+        return PrepareStep::Done;
+    };
     if constexpr (requires(Resources& r, const std::string& p) { T::loadInSlices(r, p); }) {
         std::shared_ptr<AssetSlices<T>> slices;
-        prepare([this, key, slices]() mutable {
-            if (assets_.count(key)) return PrepareStep::Done;  // asked for meanwhile, or prepared twice
+        prepare([this, key, slices, over]() mutable {
+            if (assets_.count(key)) return over();  // asked for meanwhile
             if (!slices) {
                 if (contentArriving(key.second)) return PrepareStep::Waiting;
                 slices = T::loadInSlices(*this, key.second);
@@ -141,13 +173,13 @@ void Resources::prepareAsset(const std::string& resourcePath) {
             }
             if (slices->step()) return PrepareStep::More;
             assets_[key] = slices->result();
-            return PrepareStep::Done;
+            return over();
         });
     } else {
-        prepare([this, resourcePath] {
+        prepare([this, resourcePath, over] {
             if (contentArriving(resourcePath)) return PrepareStep::Waiting;
             asset<T>(resourcePath);
-            return PrepareStep::Done;
+            return over();
         });
     }
 }

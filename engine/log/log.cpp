@@ -16,6 +16,8 @@ void log::write(LogLevel level, const std::string& line) {
     std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
 }
 
+bool log::wanted(LogLevel level) { return g_capture || (!g_quiet && int(level) >= int(g_stderrLevel)); }
+
 void log::setQuiet(bool quiet) { g_quiet = quiet; }
 
 void log::setStandardErrorLevel(LogLevel level) { g_stderrLevel = level; }

@@ -14,6 +14,10 @@ inline void info(const std::string& line) { write(LogLevel::Info, line); }
 inline void warn(const std::string& line) { write(LogLevel::Warning, line); }
 inline void error(const std::string& line) { write(LogLevel::Error, line); }
 
+// True when a line of `level` goes anywhere (standard error or a capture): lines that cost a
+// string to build in play are built only then.
+bool wanted(LogLevel level);
+
 // Silences standard error (the lines still reach a capture); for benchmarks and noisy tests.
 void setQuiet(bool quiet);
 // Lines below `level` reach a capture but not standard error (default: every line does). The

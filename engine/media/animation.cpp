@@ -311,7 +311,15 @@ bool Animator::loops(int layer, int state) const {
 }
 
 void Animator::ensureRuns() {
-    if (runs_.size() != layers_.get().size()) runs_.resize(layers_.get().size());
+    if (runs_.size() != layers_.get().size()) {
+        runs_.resize(layers_.get().size());
+        // Room for every trigger the transitions wait for, so that setting one in play (a gate
+        // opening) allocates nothing; most animators have none.
+        size_t triggers = 0;
+        for (const AnimatorLayer& layer : layers_.get())
+            for (const AnimatorTransition& t : layer.transitions) triggers += t.trigger.empty() ? 0 : 1;
+        triggers_.reserve(triggers);
+    }
     for (size_t i = 0; i < layers_.get().size(); ++i) {
         LayerRun& run = runs_[i];
         if (run.started) continue;

@@ -21,6 +21,40 @@ void ParticleEffect::stop() {
     burstDue_ = false;
 }
 
+namespace {
+// The storage of effects gone, at most kSpareStorage of them. Never destroyed: an effect may be
+// destroyed with its host after the program's statics.
+constexpr size_t kSpareStorage = 32;
+std::vector<std::vector<Particle>>& spareStorage() {
+    static auto* spares = [] {
+        auto* s = new std::vector<std::vector<Particle>>();
+        s->reserve(kSpareStorage);
+        return s;
+    }();
+    return *spares;
+}
+[[maybe_unused]] std::vector<std::vector<Particle>>& g_spareStorage = spareStorage();  // made with the program
+
+// Gives empty `particles` the smallest kept storage that holds `need`, when there is one.
+void takeSpare(std::vector<Particle>& particles, size_t need) {
+    if (!particles.empty() || particles.capacity() >= need) return;
+    std::vector<std::vector<Particle>>& spares = spareStorage();
+    auto best = spares.end();
+    for (auto it = spares.begin(); it != spares.end(); ++it)
+        if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+    if (best == spares.end()) return;
+    particles.swap(*best);
+    if (best->capacity() == 0) spares.erase(best);
+}
+}  // namespace
+
+ParticleEffect::~ParticleEffect() {
+    std::vector<std::vector<Particle>>& spares = spareStorage();
+    if (particles_.capacity() == 0 || spares.size() >= kSpareStorage) return;
+    particles_.clear();
+    spares.push_back(std::move(particles_));
+}
+
 void ParticleEffect::clear() { particles_.clear(); }
 
 bool ParticleEffect::isPlaying() const { return emitting_ || !particles_.empty(); }
@@ -35,6 +69,7 @@ void ParticleEffect::emit(int count) {
     float cosMax = std::cos(halfAngle);
     // Grown once for the whole burst, not step by step as it is pushed.
     const size_t need = particles_.size() + size_t(count);
+    takeSpare(particles_, need);
     if (particles_.capacity() < need)
         particles_.reserve(std::min(std::max(need, 2 * particles_.capacity()), size_t(maxParticles_)));
     for (int i = 0; i < count; ++i) {
@@ -94,6 +129,15 @@ void ParticleEffect::step(float dt) {
 
 void ParticleEffect::onEnable() {
     media_detail::EnabledList<ParticleEffect>::add(this);
+    // Storage for the most particles the effect has alive at once (its bursts and rate over a
+    // particle's life), now as it is made or switched on (an explosion, a coin) rather than in a
+    // later frame of play: kept storage when there is some, else its own.
+    const float life = std::max(lifetime_, 1e-3f), cycle = std::max(duration_, 1e-3f);
+    const float bursts = loop_ ? std::ceil(life / cycle) : 1.f;
+    const float alive = float(std::max(burstCount_, 0)) * bursts + std::ceil(std::max(rate_, 0.f) * (loop_ ? life : std::min(life, cycle)));
+    const size_t most = size_t(std::clamp(alive + 1.f, 0.f, float(std::max(maxParticles_, 0))));
+    takeSpare(particles_, most);
+    if (particles_.capacity() < most) particles_.reserve(most);
     if (playOnEnable_) play();
 }
 

@@ -69,6 +69,10 @@ public:
     void setLoop(bool loop) { loop_ = loop; }
     float duration() const { return duration_; }
 
+    // Gives the particle storage to the next effect that bursts (effects come and go all through
+    // play, and each would otherwise grow storage of its own).
+    ~ParticleEffect() override;
+
 protected:
     void onEnable() override;
     void onDisable() override;

@@ -284,18 +284,34 @@ void Button::press() {
 
 namespace {
 
-// The canvas roots of a walk, kept from frame to frame so a walk allocates nothing; a walk from
-// inside a walk gets lists of its own.
+// The canvas roots of a walk, kept from frame to frame (one set for every kind of walk, so the
+// first tap in play finds them made by the first frame's draw list) so a walk allocates
+// nothing; a walk from inside a walk gets lists of its own.
+constexpr size_t kCanvasRoots = 64;
 struct WalkRoots {
     std::deque<std::vector<Canvas*>> lists;  // growing keeps the outer walks' lists in place
     size_t depth = 0;
 };
+WalkRoots& walkRoots() {
+    static WalkRoots walks = [] {
+        WalkRoots w;
+        w.lists.resize(2);  // a walk and one inside it
+        for (auto& l : w.lists) l.reserve(kCanvasRoots);
+        return w;
+    }();
+    return walks;
+}
+// Made with the program: a headless game's first walk is its first tap, in play.
+[[maybe_unused]] WalkRoots& g_walkRoots = walkRoots();
 
 // Visits the enabled UI components of every canvas tree in draw order.
 template <class Visit>
 void walkUi(const Host& host, Visit&& visit) {
-    static WalkRoots walks;
-    if (walks.lists.size() <= walks.depth) walks.lists.resize(walks.depth + 1);
+    WalkRoots& walks = walkRoots();
+    if (walks.lists.size() <= walks.depth) {
+        walks.lists.resize(walks.depth + 1);
+        walks.lists.back().reserve(kCanvasRoots);
+    }
     std::vector<Canvas*>& roots = walks.lists[walks.depth];
     roots.clear();
     host.forEachActiveObject([&](SceneObject& o) {
@@ -417,8 +433,11 @@ Button* UiSystem::buttonAt(float x, float y) const {
     Component* hit = hitAt(x, y);
     if (!hit) return nullptr;
     for (const Node* n = &hit->node(); n; n = n->parent())
-        for (Button* b : n->object().getComponents<Button>())
+        for (auto& c : n->object().components()) {
+            if (c->destroyed() || !c->type().isA(Button::staticType())) continue;
+            auto* b = static_cast<Button*>(c.get());
             if (b->enabled()) return b->isInteractable() ? b : nullptr;
+        }
     return nullptr;
 }
 

@@ -301,6 +301,8 @@ inline World* worldOf(const Component& c) {
 // True once Bullet allocates from the engine's pools (bullet_memory.cpp), which happens while the
 // program starts; the world reads it so that the pools are always linked in.
 extern const bool kBulletMemoryInstalled;
+// Keeps a few spare blocks of the sizes Bullet's growing arrays pass through (1 to 128 KiB).
+void reserveBulletBlocks();
 
 inline btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }

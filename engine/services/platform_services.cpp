@@ -11,6 +11,9 @@ namespace engine {
 PlatformServices::PlatformServices(Host& host) : host_(host) {
     using namespace std::chrono;
     startWallClock_ = duration<double>(system_clock::now().time_since_epoch()).count();
+    // Room for the events of a session, so that posting one in play allocates no list.
+    queue_.reserve(64);
+    dueNow_.reserve(64);
 }
 
 // The SDKs go first: their destructors may still look at the services.

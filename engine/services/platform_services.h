@@ -11,6 +11,7 @@
 // Clock: SDKs live in real time, not game time (an ad plays on while the game stands still), so
 // the clock adds up each frame's unscaled time: the manual clock of a test drives it exactly.
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,18 +99,19 @@ private:
 template <class... Args>
 class SdkEvent {
 public:
-    using Handler = std::function<void(Args...)>;
+    using Handler = std::function<void(const Args&...)>;  // the arguments are lent, not copied
     void add(Handler handler) { handlers_.push_back(std::move(handler)); }
     size_t count() const { return handlers_.size(); }
     void raise(const Args&... args) const {
-        // A copy: a handler may register more handlers.
-        auto handlers = handlers_;
-        for (auto& h : handlers)
-            if (h) h(args...);
+        // A handler may register more handlers: they wait for the next raise, and the handlers
+        // already there stay where they are (a deque), so none is copied.
+        const size_t n = handlers_.size();
+        for (size_t i = 0; i < n; ++i)
+            if (handlers_[i]) handlers_[i](args...);
     }
 
 private:
-    std::vector<Handler> handlers_;
+    std::deque<Handler> handlers_;
 };
 
 }  // namespace engine

@@ -110,6 +110,11 @@ void SandboxAdMediation::initialize() {
         return;
     }
     initializing_ = true;
+    // The units' records and the lists of loads are made now, not at the first loads, which come
+    // in the middle of play.
+    for (const std::string& unit : config_.adUnits) units_.try_emplace(unit);
+    rewardedLoads_.reserve(64);
+    interstitialLoads_.reserve(64);
     later(
         [this] {
             initializing_ = false;

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -16,14 +17,14 @@ public:
     explicit Store(std::string dataDir);
 
     // The value under `key`, or `fallback` when absent.
-    int32_t getInt(const std::string& key, int32_t fallback = 0) const;
-    bool has(const std::string& key) const;
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const;
+    bool has(std::string_view key) const;
     // Sets the value and writes the file at once, atomically (temporary file, flush, rename), so
     // an interrupted write leaves the previous file whole. Returns false (and logs) when the
     // write failed (with the system's reason) or the file could not be read at start; the value
     // stays in memory. The temporary file never follows a link nor reuses an existing file.
-    bool setInt(const std::string& key, int32_t value);
-    void remove(const std::string& key);
+    bool setInt(std::string_view key, int32_t value);
+    void remove(std::string_view key);
     // Every key and value, for recording what a run started from.
     const std::map<std::string, int32_t>& values() const { return values_; }
 
@@ -39,11 +40,21 @@ private:
     // Fills the values from a store's text; false, with no values, when the text is not an object
     // of 32-bit integers (`parseError` says why when it is not JSON at all).
     bool readValues(std::string_view text, std::string& parseError);
-    // The text both backends keep: the values as a JSON object.
-    std::string valuesText() const;
+    // The text both backends keep: the values as a JSON object, made in a buffer kept between
+    // writes (progress is saved during play, where a frame should not allocate).
+    const std::string& valuesText() const;
+    // `key` in a buffer kept between calls, for looking it up in values_ without a new string.
+    const std::string& keyText(std::string_view key) const;
     std::string dir_;
     std::string path_;
-    std::map<std::string, int32_t> values_;
+    using Values = std::map<std::string, int32_t>;
+    // Entries made ahead, with room for a key of 32 characters, for keys saved for the first time
+    // during play (the first win saves the purse).
+    static std::vector<Values::node_type> spareEntries();
+    static std::string withRoom(size_t bytes);
+    Values values_;
+    std::vector<Values::node_type> spare_ = spareEntries();
+    mutable std::string key_ = withRoom(64), text_ = withRoom(1024);
     bool unreadable_ = false;
     int writes_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/time/routine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/log/log.h"
@@ -22,16 +23,29 @@ struct FreeFrame {
 thread_local FreeFrame* t_freeFrames[kFrameClasses] = {};
 
 std::size_t frameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
+
+// An empty class gets a block of frames at once (about 4 KiB), so that routines of a new kind
+// started in play (a screen's fade, an effect) seldom reach the heap; the classes of small frames
+// get theirs when the first scheduler is made.
+constexpr std::size_t kFrameBlockBytes = 4096, kWarmClasses = 16;
+void refillFrames(std::size_t c) {
+    const std::size_t bytes = c * kFrameStep, count = std::max<std::size_t>(1, kFrameBlockBytes / bytes);
+    auto* block = static_cast<unsigned char*>(::operator new(bytes * count));
+    for (std::size_t i = count; i-- > 0;) {
+        auto* f = reinterpret_cast<FreeFrame*>(block + i * bytes);
+        f->next = t_freeFrames[c];
+        t_freeFrames[c] = f;
+    }
+}
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
     const std::size_t c = frameClass(size);
     if (c >= kFrameClasses) return ::operator new(size);
-    if (FreeFrame* f = t_freeFrames[c]) {
-        t_freeFrames[c] = f->next;
-        return f;
-    }
-    return ::operator new(c * kFrameStep);
+    if (!t_freeFrames[c]) refillFrames(c);
+    FreeFrame* f = t_freeFrames[c];
+    t_freeFrames[c] = f->next;
+    return f;
 }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
@@ -49,7 +63,11 @@ void Routine::promise_type::unhandled_exception() {
 
 RoutineScheduler::RoutineScheduler(const Time& clock) : clock_(clock) {
     g_current = this;
-    for (auto* v : {&fixedWaiters_, &frameWaiters_, &timeWaiters_, &scratch_}) v->reserve(256);
+    for (auto* v : {&fixedWaiters_, &frameWaiters_, &timeWaiters_, &routineWaiters_, &scratch_}) v->reserve(256);
+    slots_.reserve(256);
+    free_.reserve(256);
+    for (std::size_t c = 1; c <= kWarmClasses; ++c)
+        if (!t_freeFrames[c]) refillFrames(c);
 }
 
 RoutineScheduler::~RoutineScheduler() {

@@ -11,6 +11,11 @@ namespace engine {
 
 class ScheduledCalls {
 public:
+    // With room for the calls of a level, so that scheduling in play allocates nothing.
+    ScheduledCalls() {
+        calls_.reserve(256);
+        running_.reserve(256);
+    }
     void add(Handle component, const OperationInfo* op, double due);
     void cancel(Handle component, std::string_view op);
     void cancelAll(Handle component);

@@ -41,21 +41,35 @@ void Overlord::start() {
 void Overlord::PrepareGamePlayScene() {
     engine::Host& h = host();
     h.prepareScene(kGamePlayScene);
-    h.resources().prepare([&h, self = engine::Ref<Overlord>(this)] {
+    std::vector<std::string> road;  // filled once the scene is built
+    bool roadAskedFor = false;
+    h.resources().prepare([&h, self = engine::Ref<Overlord>(this), road, roadAskedFor]() mutable {
+        using engine::PrepareStep;
         const Overlord* overlord = self.get();
-        if (!overlord || h.preparingScene(kGamePlayScene)) return overlord ? engine::PrepareStep::Waiting : engine::PrepareStep::Done;
-        if (const std::vector<engine::SceneObject*>* roots = h.preparedScene(kGamePlayScene))
-            for (engine::SceneObject* root : *roots)
-                if (const auto* gm = root->getComponentInChildren<GamePlayManager>(true)) {
-                    for (const engine::TemplateRef& t : gm->StartTemplates(overlord->GetShowLevel()))
-                        if (!t.path().empty()) h.resources().prepareTemplate(t.path());
-                    break;
-                }
+        if (!overlord) return PrepareStep::Done;
+        engine::Resources& resources = h.resources();
+        if (!roadAskedFor) {
+            if (h.preparingScene(kGamePlayScene)) return PrepareStep::Waiting;
+            roadAskedFor = true;
+            if (const std::vector<engine::SceneObject*>* roots = h.preparedScene(kGamePlayScene))
+                for (engine::SceneObject* root : *roots)
+                    if (const auto* gm = root->getComponentInChildren<GamePlayManager>(true)) {
+                        for (const engine::TemplateRef& t : gm->StartTemplates(overlord->GetShowLevel()))
+                            if (!t.path().empty()) road.push_back(t.path());
+                        break;
+                    }
+            for (const std::string& t : road) resources.prepareTemplate(t);  // done before this step's next
+            return PrepareStep::More;
+        }
+        // The music after the road: the browser brings it behind the rest, and asking for a file
+        // puts it first.
+        for (const std::string& t : road)
+            if (resources.preparingTemplate(t)) return PrepareStep::Waiting;
         // Every track it rotates through: each is decoded when it first plays, a long frame.
         if (const SoundManager* sound = overlord->_SoundManager.get())
             for (const SoundManager::Clip& track : sound->_ListLoopSound)
-                if (!track.path().empty()) h.resources().prepareAsset<engine::AudioClip>(track.path());
-        return engine::PrepareStep::Done;
+                if (!track.path().empty()) resources.prepareAsset<engine::AudioClip>(track.path());
+        return PrepareStep::Done;
     });
 }
 

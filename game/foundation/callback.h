@@ -12,14 +12,13 @@ class Callback {
 public:
     Callback() = default;
     Callback(std::nullptr_t) {}
-    // Calls target->method() if target still exists.
+    // Calls target->method() if target still exists. Held without the heap, so that handing one
+    // on in play (a button's press, an equipment's end) allocates nothing.
     template <class T>
     static Callback to(T* target, void (T::*method)()) {
         Callback c;
-        engine::Ref<T> ref(target);
-        c.call_ = [ref, method] {
-            if (T* t = ref.get()) (t->*method)();
-        };
+        c.target_ = engine::Ref<engine::Component>(target);
+        c.method_ = static_cast<void (engine::Component::*)()>(method);
         return c;
     }
     // A free-standing operation (tests, screens that capture their own references).
@@ -28,11 +27,17 @@ public:
         c.call_ = std::move(f);
         return c;
     }
-    explicit operator bool() const { return bool(call_); }
+    explicit operator bool() const { return method_ || call_; }
     void operator()() const {
-        if (call_) call_();
+        if (method_) {
+            if (engine::Component* t = target_.get()) (t->*method_)();
+        } else if (call_) {
+            call_();
+        }
     }
 
 private:
+    engine::Ref<engine::Component> target_;
+    void (engine::Component::*method_)() = nullptr;
     std::function<void()> call_;
 };

@@ -69,6 +69,10 @@ void AdsManager::InitAds() {
     engine::AdMediationSdk* ads = sdk();
     if (ads) {
         listen(ads->initialized, &Self::OnSdkInitializedEvent);
+        // Every handler is in place before the SDK starts, so that its start (which comes in the
+        // middle of play) only loads the first ads.
+        ListenRewardedAds();
+        ListenInterstitialAds();
         ads->setSdkKey(settings_.AdSdkKey);
         ads->initialize();
     }
@@ -77,8 +81,8 @@ void AdsManager::InitAds() {
 
 void AdsManager::OnSdkInitializedEvent(const engine::AdSdkConfiguration&) {
     isInitialize = 1;
-    InitializeRewardedAds();
-    InitializeInterstitialAds();
+    LoadRewardedAd();
+    LoadInterstitial("", "");
 }
 
 void AdsManager::RequestAds() {
@@ -87,6 +91,16 @@ void AdsManager::RequestAds() {
 }
 
 void AdsManager::InitializeRewardedAds() {
+    ListenRewardedAds();
+    LoadRewardedAd();
+}
+
+void AdsManager::InitializeInterstitialAds() {
+    ListenInterstitialAds();
+    LoadInterstitial("", "");
+}
+
+void AdsManager::ListenRewardedAds() {
     engine::AdMediationSdk* ads = sdk();
     if (!ads) return;
     engine::RewardedAdEvents& e = ads->rewarded;
@@ -98,10 +112,9 @@ void AdsManager::InitializeRewardedAds() {
     listen(e.hidden, &Self::OnRewardedAdHiddenEvent);
     listen(e.displayFailed, &Self::OnRewardedAdFailedToDisplayEvent);
     listen(e.receivedReward, &Self::OnRewardedAdReceivedRewardEvent);
-    LoadRewardedAd();
 }
 
-void AdsManager::InitializeInterstitialAds() {
+void AdsManager::ListenInterstitialAds() {
     engine::AdMediationSdk* ads = sdk();
     if (!ads) return;
     engine::InterstitialAdEvents& e = ads->interstitial;
@@ -112,7 +125,6 @@ void AdsManager::InitializeInterstitialAds() {
     listen(e.hidden, &Self::OnInterstitialDismissedEvent);
     listen(e.revenuePaid, &Self::OnInterstitialRevenuePaidEvent);
     listen(e.revenuePaid, &Self::OnAdRevenuePaidEvent);
-    LoadInterstitial("", "");
 }
 
 // ---------------- rewarded ----------------

@@ -106,6 +106,8 @@ private:
     engine::AdMediationSdk* sdk() const;
     void InitializeRewardedAds();
     void InitializeInterstitialAds();
+    void ListenRewardedAds();
+    void ListenInterstitialAds();
     // Registers a handler that reaches this manager while it lives.
     template <class... Args>
     void listen(engine::SdkEvent<Args...>& event, void (AdsManager::*handler)(const Args&...));

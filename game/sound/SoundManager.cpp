@@ -20,6 +20,7 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     SERIALIZED(_GateBreakSound);
     SERIALIZED(_GateOpenSound);
     SERIALIZED(_EvS_Lose);
+    SERIALIZED(_OtherSounds);
     OPERATION(PlayBGM);
     OPERATION(PlayUISound);
     OPERATION(PlayZombieGroupSound);
@@ -32,7 +33,29 @@ void SoundManager::describe(engine::TypeBuilder<Self>& t) {
     OPERATION(EnableZombieHitSound);
 }
 
-void SoundManager::start() { _BgmIndex = engine::random::range(0, int(_ListLoopSound.size())); }
+std::array<const SoundManager::Clip*, 11> SoundManager::effects() const {
+    return {&_EvS_Button,   &_EvS_GetGear,  &_EvS_GetFuel,   &_EvS_GetItem,      &_EvS_HitBlock,  &_ZomGroupSound,
+            &_ZomGroupHit, &_ZomZoneSound, &_GateBreakSound, &_GateOpenSound, &_EvS_Lose};
+}
+
+void SoundManager::start() {
+    _BgmIndex = engine::random::range(0, int(_ListLoopSound.size()));
+    // Every effect, and the sounds other objects play, decoded ahead with the rest of what play
+    // needs (the director loads the music tracks ahead the same way), so that none is read in play.
+    for (const Clip* clip : effects())
+        if (!clip->path().empty()) host().resources().prepareAsset<engine::AudioClip>(clip->path());
+    for (const Clip& clip : _OtherSounds)
+        if (!clip.path().empty()) host().resources().prepareAsset<engine::AudioClip>(clip.path());
+    // The effect source takes each effect's clip, path and all: room for the longest path now
+    // (a shorter path then fits where it was).
+    if (engine::AudioSource* source = _EventSound.get(); source && !source->clip()) {
+        const Clip* longest = effects()[0];
+        for (const Clip* clip : effects())
+            if (clip->path().size() > longest->path().size()) longest = clip;
+        source->setClip(*longest);
+        source->setClip(Clip());
+    }
+}
 
 void SoundManager::PlayBGM() {
     const int n = int(_ListLoopSound.size());

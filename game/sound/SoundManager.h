@@ -1,7 +1,10 @@
 #pragma once
 // Music and every sound effect through two sources: one for music, one shared by the effects
 // (a new effect cuts the previous one off). Rotates the music by itself and throttles the
-// zombie sounds. Reach it through Overlord::_Instance->_SoundManager.
+// zombie sounds. Has its effects decoded ahead from the game's start (under the splash and the
+// loading screen), so that no frame of play reads or decodes one. Reach it through
+// Overlord::_Instance->_SoundManager.
+#include <array>
 #include <vector>
 
 #include "engine/core/fields.h"
@@ -36,6 +39,9 @@ public:
     Clip _GateOpenSound;
     // Played when the run is lost.
     Clip _EvS_Lose;
+    // Sounds that other objects play (the car's engine and saws, explosions), decoded ahead with
+    // the manager's own.
+    std::vector<Clip> _OtherSounds;
 
     // The zombie-group sound may play (cleared for 5 s after it played).
     bool _AllowZombieGroup = true;
@@ -72,5 +78,6 @@ protected:
     void start() override;
 
 private:
+    std::array<const Clip*, 11> effects() const;
     void playEvent(const Clip& clip, float volume, bool setVolume = true);
 };

@@ -1,6 +1,7 @@
 #include "game/ui/Garage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "engine/host/host.h"
@@ -16,6 +17,15 @@
 #include "game/vehicle/CarPaint.h"
 
 engine::Ref<Garage> Garage::_Instance;
+
+namespace {
+// Appends `n` in decimal without a string of its own.
+std::string& appendNumber(std::string& text, long long n) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    return text.append(digits, end);
+}
+}  // namespace
 
 namespace {
 const char* const kCoinsKey = "Coins";
@@ -261,9 +271,10 @@ void Garage::BuildTiles() {
 }
 
 void Garage::Refresh() {
-    if (engine::TextLabel* purse = _TxtPurse.get()) purse->setText(std::to_string(purse_.coins));
+    std::string& text = text_;
+    if (engine::TextLabel* purse = _TxtPurse.get()) purse->setText(appendNumber(text.assign(""), purse_.coins));
     if (engine::TextLabel* run = _TxtRunCoins.get())
-        run->setText("+" + std::to_string(runCoins_) + " COINS   TOTAL " + std::to_string(purse_.coins));
+        run->setText(appendNumber(appendNumber(text.assign("+"), runCoins_).append(" COINS   TOTAL "), purse_.coins));
     for (size_t i = 0; i < tiles_.size(); ++i) {
         engine::SceneObject* tile = tiles_[i].get();
         if (!tile) continue;
@@ -273,7 +284,9 @@ void Garage::Refresh() {
             back->setColour(chosen ? kTileChosen : owned ? kTileOwned : kTileLocked);
         if (auto* state = childComponent<engine::TextLabel>(*tile, "State")) {
             const int price = _PaintJobs[i].price;
-            state->setText(chosen ? "ON THE CAR" : owned ? "OWNED" : std::to_string(price) + " COINS");
+            state->setText(chosen  ? std::string_view("ON THE CAR")
+                           : owned ? std::string_view("OWNED")
+                                   : std::string_view(appendNumber(text.assign(""), price).append(" COINS")));
             state->setColour(chosen || owned ? kWhite : purse_.coins >= price ? kGold : kGrey);
         }
     }

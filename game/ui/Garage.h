@@ -115,4 +115,6 @@ private:
     bool dirty_ = false;
     bool open_ = false;
     std::vector<engine::Ref<engine::SceneObject>> tiles_;
+    // The labels' texts are made here, kept between refreshes (the win screen refreshes in play).
+    std::string text_ = std::string(64, ' ');
 };

@@ -234,8 +234,9 @@ void CarBehavior::onTriggerEnter(const engine::TriggerEvent& e) {
         _OnSlowZone = true;
         _MaxForwardSpeedRate = 0.5f;
         _LatestSlowZone = engine::Ref<engine::SceneObject>(other);
-        engine::log::info("OnTriggerEnter SlowZone" + parentName(*other) +
-                          " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
+        if (engine::log::wanted(engine::LogLevel::Info))
+            engine::log::info("OnTriggerEnter SlowZone" + parentName(*other) +
+                              " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
     } else if (tag == "WarningZone") {
         if (_FrameCapOutsideWarning < 0.f) _FrameCapOutsideWarning = host().time().maximumDeltaTime();
         host().time().setMaximumDeltaTime(0.04f);
@@ -263,8 +264,9 @@ void CarBehavior::onTriggerExit(const engine::TriggerEvent& e) {
         if (_LatestSlowZone.get() != other) return;
         _MaxForwardSpeedRate = 1.f;
         _OnSlowZone = false;
-        engine::log::info("OnTriggerExit SlowZone" + parentName(*other) +
-                          " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
+        if (engine::log::wanted(engine::LogLevel::Info))
+            engine::log::info("OnTriggerExit SlowZone" + parentName(*other) +
+                              " _MaxForwardSpeedRate: " + rateText(_MaxForwardSpeedRate));
     } else if (tag == "WarningZone") {
         // Back to the cap the game ran with: a fixed 0.016 s would run every frame under
         // 62 fps in slow motion for the rest of the level.

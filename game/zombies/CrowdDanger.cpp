@@ -55,6 +55,10 @@ float CrowdDanger::CostFor(const ZombieGroupController& group, const CarBehavior
 }
 
 void CrowdDanger::start() {
+    // The scans' lists, with their room made now rather than at the first crowd in play.
+    groups_.reserve(_Markers.size());
+    costs_.reserve(_Markers.size());
+    ahead_.reserve(64);
     baseScales_.clear();
     for (auto& m : _Markers) {
         baseScales_.push_back(m ? m->node().localScale() : engine::Vec3(1.f));

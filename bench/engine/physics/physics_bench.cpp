@@ -3,7 +3,8 @@
 // The scene: a ground box, a kinematic car box driven forward at 40 units/s by setting its
 // placement, and N dynamic upright capsules (rotation frozen) that aim their velocity at the car
 // every step. The engine runs it as the game does (components, node write-back, contact events);
-// the bare version makes the same Bullet calls by hand. Each run lasts kRunSteps steps, then the
+// the bare version makes the same Bullet calls by hand, on a Bullet world set up as the engine's
+// is (its capsule-box contacts and solver settings). Each run lasts kRunSteps steps, then the
 // scene is rebuilt with the timer paused, so both versions measure the same stretch of play.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -18,6 +19,7 @@
 #include "support/allocation_counter.h"
 #include "engine/core/fields.h"
 #include "engine/log/log.h"
+#include "engine/physics/bullet_setup.h"
 #include "engine/physics/physics.h"
 
 using namespace engine;
@@ -131,6 +133,7 @@ struct BareChase {
     float carZ = 0.f;
 
     BareChase(int count, int run) {
+        engine::physics_detail::setUpBullet(dispatcher, broadphase, world);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.setForceUpdateAllAabbs(false);
         ground = std::make_unique<btRigidBody>(0.f, nullptr, &groundShape);

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/log/log.h"
 #include "engine/storage/store.h"
 #include "support/test_host.h"
@@ -145,4 +147,34 @@ TEST(StoreTest, AFailedWriteSaysWhy) {
     Store s(file);  // the data directory is a file: nothing can be created inside it
     EXPECT_FALSE(s.setInt("ShowLevel", 2));
     EXPECT_TRUE(log.contains("Not a directory")) << (log.errors().empty() ? "" : log.errors()[0]);
+}
+
+// The file is written by hand, as the JSON library would write it; keys that need escaping, and
+// one that is not ASCII, read back as they went in.
+TEST(StoreTest, TheSavedTextIsTheJsonLibrarysAndEveryKeyReadsBack) {
+    std::vector<std::pair<std::string, int32_t>> values = {
+        {"Coins", 1234},        {"Level.7.Best", -5},     {"quote\"back\\slash", INT32_MIN},
+        {"tab\tline\nend", 1},  {std::string("bell\x07") + "\x1f", INT32_MAX}, {"caf\xc3\xa9", 0},
+    };
+    // More new keys than the store keeps entries for ahead, some longer than those entries hold.
+    for (int i = 0; i < 6; ++i) values.push_back({"Settings.AVeryLongKeyNameNumber" + std::to_string(i) + "Of" + "Many", i});
+    std::string dir = makeTempDir("store");
+    {
+        Store s(dir);
+        nlohmann::json expected = nlohmann::json::object();
+        for (auto& [key, value] : values) {
+            ASSERT_TRUE(s.setInt(key, value));
+            expected[key] = value;
+            std::ifstream in(dir + "/store.json");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_EQ(text, expected.dump(2) + "\n") << "after " << key;
+        }
+        s.remove("Coins");
+        for (auto& [key, value] : values) s.remove(key);
+        std::ifstream in(dir + "/store.json");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{}\n");
+        for (auto& [key, value] : values) s.setInt(key, value);
+    }
+    Store again(dir);
+    for (auto& [key, value] : values) EXPECT_EQ(again.getInt(key, 42), value) << key;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/log/log.h"
+#include "engine/media/ogg.h"
 #include "media_fixture.h"
 
 using namespace engine;
@@ -189,6 +190,38 @@ TEST_F(AudioTest, AClipStillArrivingIsNotAnErrorAndLoadsOnceItIsThere) {
     setArrivingContent(nullptr);
     ASSERT_NE(ref.get(), nullptr) << "not remembered as missing";
     EXPECT_NEAR(ref->length(), 0.1f, 1e-4f);
+}
+
+// A music track loaded ahead takes many slices, gives exactly what a whole load gives, and is
+// where every reference of its path finds it: the file is not read again. A WAV file loads in
+// one slice.
+TEST_F(AudioTest, ClipsLoadedAheadDecodeInSlicesAndAreFoundByEveryReference) {
+    t.writeContent("Sounds/readme.txt", "");
+    const std::string dir = t.host.resources().contentDir() + "/Sounds/";
+    std::filesystem::copy_file(defaultContentDir() + "/Sounds/Music1.ogg", dir + "Track.ogg");
+    std::string error;
+    ASSERT_TRUE(saveWav(dir + "Click.wav", PcmSound{22050, 1, std::vector<float>(2205, 0.1f)}, error)) << error;
+    PcmSound whole;
+    ASSERT_TRUE(loadOgg(dir + "Track.ogg", whole, error)) << error;
+
+    LogCapture log;
+    Resources& r = t.host.resources();
+    r.prepareAsset<AudioClip>("Sounds/Click");
+    r.prepareAsset<AudioClip>("Sounds/Track");
+    int slices = 0;
+    while (r.prepareFor(0.0)) ASSERT_LT(++slices, 1000);
+    EXPECT_GE(slices, 10) << "the track a slice at a time, not whole in one";
+    EXPECT_TRUE(log.errors().empty());
+    ASSERT_TRUE(r.hasAsset<AudioClip>("Sounds/Click") && r.hasAsset<AudioClip>("Sounds/Track"));
+
+    std::filesystem::remove(dir + "Track.ogg");
+    std::filesystem::remove(dir + "Click.wav");
+    AssetRef<AudioClip> track("Sounds/Track"), click("Sounds/Click");
+    ASSERT_NE(track.get(), nullptr) << "loaded ahead, so the removed file is not read again";
+    ASSERT_NE(click.get(), nullptr);
+    EXPECT_EQ(track->pcm()->samples, whole.samples);
+    EXPECT_EQ(track->pcm()->sampleRate, whole.sampleRate);
+    EXPECT_NEAR(click->length(), 0.1f, 1e-4f);
 }
 
 }  // namespace

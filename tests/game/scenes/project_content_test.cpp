@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/log/log.h"
@@ -57,17 +58,24 @@ TEST(ProjectContentTest, TheCatalogueAndTheBlocksFit) {
 }
 
 // From start-up to play: the splash, the loading scene, the play scene, the route and the car.
+// Every sound the game ships is decoded before the play scene, so that none is read in play.
 TEST(ProjectContentTest, StartUpReachesThePlaySceneAndPlacesTheCar) {
     testing_support::GameHost g(true);
     engine::LogCapture log;
     ASSERT_TRUE(g.host.loadScene("0.StartScene"));
-    std::vector<std::string> scenes{g.host.activeScene().name()};
+    std::vector<std::string> scenes{g.host.activeScene().name()}, notPrepared;
     for (int frame = 0; frame < 600; ++frame) {
         g.host.runFrame(1.f / 60.f);
-        if (g.host.activeScene().name() != scenes.back()) scenes.push_back(g.host.activeScene().name());
+        if (g.host.activeScene().name() == scenes.back()) continue;
+        scenes.push_back(g.host.activeScene().name());
+        if (scenes.back() != "2.GamePlayScene") continue;
+        for (auto& file : std::filesystem::directory_iterator(g.host.resources().contentDir() + "/Sounds"))
+            if (!g.host.resources().hasAsset<engine::AudioClip>("Sounds/" + file.path().stem().string()))
+                notPrepared.push_back(file.path().filename().string());
     }
     const std::vector<std::string> expected = {"0.StartScene", "1.LoadingScene", "2.GamePlayScene"};
     EXPECT_EQ(scenes, expected);
+    EXPECT_TRUE(notPrepared.empty()) << joined(notPrepared);
     ASSERT_NE(Overlord::_Instance.get(), nullptr);
     ASSERT_NE(Overlord::_Instance->_SoundManager.get(), nullptr);
     GamePlayManager* gm = GamePlayManager::_Instance.get();
