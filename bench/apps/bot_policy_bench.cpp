@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/bot_policy.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/host/host.h"
@@ -44,7 +45,7 @@ BENCHMARK(BM_BotChoosesALane);
 void BM_BotReadsTheRoadAndChooses(benchmark::State& state) {
     engine::log::setQuiet(true);
     registerAllComponents();
-    const auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-bot";
+    const auto data = benchFolder("gatecrash-bench-bot");
     std::filesystem::create_directories(data);
     engine::Store(data.string()).setInt("ShowLevel", 30);
     engine::Host host(engine::HostOptions{"", data.string()});

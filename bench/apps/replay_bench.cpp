@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "apps/gatecrash/replay.h"
 #include "engine/log/log.h"
@@ -22,8 +23,9 @@ std::string recordingWithKeys(int keys) {
         f.keys = keys;
         r.frames.push_back(f);
     }
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("replay-bench-" + std::to_string(keys) + ".rec")).string();
+    const auto folder = benchFolder("gatecrash-bench-replay");
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / ("replay-" + std::to_string(keys) + ".rec")).string();
     std::string error;
     if (!saveRecording(file, r, error)) return "";
     return file;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
@@ -90,7 +91,7 @@ void BM_AutoplayRun(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-autoplay";
+        auto data = benchFolder("gatecrash-bench-autoplay");
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(data);
         AppOptions options;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/log/log.h"
 #include "engine/platform/render_frame.h"
@@ -66,7 +67,7 @@ double threadSeconds() {
 // A headless game on fresh progress in the temporary folder `folder`, with the saved level
 // counter at `level` and the scene view's CPU work as a window pays it; nothing run yet.
 std::unique_ptr<GameApp> freshGame(const char* folder, int level, std::string& error) {
-    auto data = std::filesystem::temp_directory_path() / folder;
+    auto data = benchFolder(folder);
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     AppOptions options;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
@@ -33,7 +34,7 @@ struct PlayScene {
         renderer = std::make_unique<Renderer>();
         if (!renderer->init()) return;
         registerAllComponents();
-        auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-frame";
+        auto data = benchFolder("gatecrash-bench-frame");
         std::filesystem::create_directories(data);
         host = std::make_unique<Host>(HostOptions{"", data.string()});
         installSystems(*host);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
@@ -18,7 +19,7 @@ namespace {
 void BM_ProjectilesInFlight(benchmark::State& state, const char* templ) {
     log::setQuiet(true);
     registerAllComponents();
-    auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-weapons";
+    auto data = benchFolder("gatecrash-bench-weapons");
     std::filesystem::create_directories(data);
     auto host = std::make_unique<Host>(HostOptions{"", data.string()});
     installSystems(*host);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/bench_folder.h"
 #include "apps/gatecrash/game_app.h"
 #include "engine/host/host.h"
 #include "engine/log/log.h"
@@ -31,7 +32,7 @@ struct Crowd {
     explicit Crowd(int zombies) {
         log::setQuiet(true);
         registerAllComponents();
-        auto data = std::filesystem::temp_directory_path() / "gatecrash-bench-crowd";
+        auto data = benchFolder("gatecrash-bench-crowd");
         std::filesystem::create_directories(data);
         host = std::make_unique<Host>(HostOptions{"", data.string()});
         installSystems(*host);
