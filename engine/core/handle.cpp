@@ -8,6 +8,16 @@ HandleTable& handleTable() {
     return *table;
 }
 
+// Every object and component of the game, its templates' prototypes included, holds a slot, and
+// templates stay loaded: a long session reaches a hundred thousand slots. The room is taken at
+// once (memory the system maps only as slots are used), so the table never copies itself in a
+// frame that makes many objects.
+HandleTable::HandleTable() {
+    constexpr size_t kSlots = size_t(1) << 18;
+    slots_.reserve(kSlots);
+    free_.reserve(kSlots);
+}
+
 Handle HandleTable::add(void* target) {
     uint32_t index;
     if (!free_.empty()) {

@@ -21,6 +21,7 @@ struct Handle {
 // Slot table behind every handle. Single-threaded, like the rest of the host.
 class HandleTable {
 public:
+    HandleTable();
     Handle add(void* target);
     void remove(Handle h);
     void* get(Handle h) const {

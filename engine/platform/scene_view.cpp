@@ -86,8 +86,7 @@ void SceneView::fixedStep() {
         const Node& n = o.node();
         // Tracks sit by the object's handle slot; a slot's new owner has another generation.
         const Handle h = o.handle();
-        if (h.index >= tracks_.size()) tracks_.resize(size_t(h.index) + 1);
-        Track& t = tracks_[h.index];
+        Track& t = track(h.index);
         const bool fresh = t.generation != h.generation;
         t.generation = h.generation;
         if (!fresh && t.step + 1 == step_ && t.version == n.version()) {
@@ -118,15 +117,25 @@ void SceneView::fixedStep() {
     });
 }
 
+SceneView::Track& SceneView::track(uint32_t slot) {
+    const size_t page = slot / kTrackPage;
+    if (page >= tracks_.size()) tracks_.resize(page + 1);
+    if (!tracks_[page]) tracks_[page] = std::make_unique<Track[]>(kTrackPage);
+    return tracks_[page][slot % kTrackPage];
+}
+
+const SceneView::Track* SceneView::findTrack(uint32_t slot) const {
+    const size_t page = slot / kTrackPage;
+    return page < tracks_.size() && tracks_[page] ? &tracks_[page][slot % kTrackPage] : nullptr;
+}
+
 Mat4 SceneView::placement(const Node& n, float alpha) {
     if (interpolate_) {
         const Handle h = n.object().handle();
         // A node moved outside the fixed step (or never recorded) is drawn where it is.
-        if (h.index < tracks_.size()) {
-            const Track& t = tracks_[h.index];
-            if (t.generation == h.generation && t.step == step_ && t.version == n.version())
-                return interpolatePose(t.prevPosition, t.prevRotation, t.prevScale, t.position, t.rotation, t.scale, alpha);
-        }
+        if (const Track* t = findTrack(h.index))
+            if (t->generation == h.generation && t->step == step_ && t->version == n.version())
+                return interpolatePose(t->prevPosition, t->prevRotation, t->prevScale, t->position, t->rotation, t->scale, alpha);
     }
     return compose(n.position(), n.rotation(), n.lossyScale());
 }

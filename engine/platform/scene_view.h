@@ -4,6 +4,7 @@
 // the fixed step are drawn between their last two fixed-step placements, so motion is smooth at
 // any frame rate; game logic never sees the blended placement.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/host/host.h"
@@ -34,12 +35,18 @@ private:
         uint32_t version = 0;
         uint64_t step = 0;
     };
+    // Tracks sit in pages of kTrackPage slots, made as handle slots reach them: a route with
+    // more objects than any before adds a page or two, never a copy of every track (a new high
+    // would otherwise move megabytes in one frame of a level change).
+    static constexpr uint32_t kTrackPage = 1024;
+    Track& track(uint32_t slot);
+    const Track* findTrack(uint32_t slot) const;
     Mat4 placement(const Node& node, float alpha);
     // Every active object, depth first in scene order, without a function wrapper per call.
     template <class Visit>
     void forEachActiveObject(Visit&& visit);
     Host& host_;
-    std::vector<Track> tracks_;  // by the slot of the object's handle
+    std::vector<std::unique_ptr<Track[]>> tracks_;  // pages, by the slot of the object's handle
     std::vector<SceneObject*> walk_;         // objects still to visit while building
     std::vector<UiDrawItem> uiScratch_;      // this frame's UI
     uint64_t step_ = 0;
