@@ -29,11 +29,22 @@ PlatformServices& PlatformServices::install(Host& host) {
     return host.addSystem<PlatformServices>(host);
 }
 
-void PlatformServices::post(std::function<void()> event, double delaySeconds) {
+void PlatformServices::post(std::function<void()> event, double delaySeconds, const void* owner) {
     const uint64_t frame = std::this_thread::get_id() == mainThread_ ? host_.time().frameCount() : lastFrame_.load();
     const double due = clock_.load() + (delaySeconds > 0 ? delaySeconds : 0.0);
     std::lock_guard<std::mutex> lock(queueMutex_);
-    queue_.push_back({std::move(event), due, frame});
+    queue_.push_back({std::move(event), due, frame, owner});
+}
+
+void PlatformServices::cancelPosted(const void* owner) {
+    if (!owner) return;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::erase_if(queue_, [owner](const Pending& p) { return p.owner == owner; });
+    }
+    // Those of this frame are only marked: one of them may be the event running now.
+    for (Pending& p : dueNow_)
+        if (p.owner == owner) p.cancelled = true;
 }
 
 size_t PlatformServices::pendingEvents() const {
@@ -69,7 +80,8 @@ void PlatformServices::beforeUpdate() {
         });
     }
     // Events posted while these run wait for a later frame.
-    for (auto& p : dueNow_) p.event();
+    for (size_t i = 0; i < dueNow_.size(); ++i)
+        if (!dueNow_[i].cancelled) dueNow_[i].event();
     dueNow_.clear();
 }
 

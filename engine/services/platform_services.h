@@ -43,7 +43,11 @@ public:
 
     // Runs `event` in the first frame after this one whose clock has reached now + delaySeconds.
     // From another thread, "this one" is the last frame whose events have been run. Any thread.
-    void post(std::function<void()> event, double delaySeconds = 0.0);
+    // `owner` (an SDK) can take back what it posted with cancelPosted.
+    void post(std::function<void()> event, double delaySeconds = 0.0, const void* owner = nullptr);
+    // Drops every event `owner` posted that has not run yet, also those due in the frame now
+    // running (an SDK going away). Main thread.
+    void cancelPosted(const void* owner);
     size_t pendingEvents() const;
     // Runs `step` in every frame, before the due events (an SDK's timers). Returns an id for
     // removeFrameStep (an SDK that goes away).
@@ -74,6 +78,8 @@ private:
         std::function<void()> event;
         double due;
         uint64_t frame;
+        const void* owner = nullptr;
+        bool cancelled = false;
     };
     Host& host_;
     const std::thread::id mainThread_ = std::this_thread::get_id();

@@ -82,6 +82,7 @@ SandboxAdMediation::SandboxAdMediation(PlatformServices& services, SandboxAdConf
 SandboxAdMediation::~SandboxAdMediation() {
     // Only the services' own lists: this runs while the host takes its systems down.
     services_.removeFrameStep(frameStepId_);
+    services_.cancelPosted(this);
 }
 
 SandboxAdMediation& SandboxAdMediation::install(Host& host, SandboxAdConfig config) {
@@ -92,14 +93,7 @@ SandboxAdMediation& SandboxAdMediation::install(Host& host, SandboxAdConfig conf
     return ref;
 }
 
-void SandboxAdMediation::later(std::function<void()> event, double delay) {
-    std::weak_ptr<int> alive = alive_;
-    services_.post(
-        [alive, event = std::move(event)] {
-            if (!alive.expired()) event();
-        },
-        delay);
-}
+void SandboxAdMediation::later(std::function<void()> event, double delay) { services_.post(std::move(event), delay, this); }
 
 void SandboxAdMediation::setSdkKey(const std::string& key) { sdkKey_ = key; }
 
@@ -112,7 +106,7 @@ void SandboxAdMediation::initialize() {
     initializing_ = true;
     // The units' records and the lists of loads are made now, not at the first loads, which come
     // in the middle of play.
-    for (const std::string& unit : config_.adUnits) units_.try_emplace(unit);
+    for (const std::string& unit : config_.adUnits) units_.try_emplace(unit).first->second.info.adUnitId = unit;
     rewardedLoads_.reserve(64);
     interstitialLoads_.reserve(64);
     later(
@@ -130,13 +124,20 @@ bool SandboxAdMediation::knownUnit(const std::string& adUnitId) const {
     return false;
 }
 
-AdInfo SandboxAdMediation::infoFor(const std::string& adUnitId, AdFormat format) const {
-    AdInfo info;
-    info.adUnitId = adUnitId;
+void SandboxAdMediation::fillInfo(AdInfo& info, const std::string& adUnitId, AdFormat format) const {
+    // Assigned in place: a kept info takes no new strings (the creative's name fits in place).
+    if (info.adUnitId != adUnitId) info.adUnitId = adUnitId;
     info.format = format;
     info.networkName = "Sandbox";
-    info.creativeId = "sandbox-" + std::to_string(impressions_);
+    char creative[32];
+    std::snprintf(creative, sizeof creative, "sandbox-%llu", static_cast<unsigned long long>(impressions_));
+    info.creativeId = creative;
     info.revenue = format == AdFormat::Rewarded ? config_.rewardedRevenue : config_.interstitialRevenue;
+}
+
+AdInfo SandboxAdMediation::infoFor(const std::string& adUnitId, AdFormat format) const {
+    AdInfo info;
+    fillInfo(info, adUnitId, format);
     return info;
 }
 
@@ -165,16 +166,20 @@ void SandboxAdMediation::load(const std::string& adUnitId, AdFormat format) {
         });
         return;
     }
-    Unit& unit = units_[adUnitId];
+    auto entry = units_.try_emplace(adUnitId).first;
+    Unit& unit = entry->second;
     // A load while one runs or an ad waits changes nothing, as with a real SDK.
     if (unit.state != UnitState::Idle) return;
     unit.format = format;
     unit.state = UnitState::Loading;
-    later([this, adUnitId, format] { finishLoad(adUnitId, format); }, config_.loadDelay);
+    // The unit's name in the map stays where it is for as long as this SDK.
+    const std::string* name = &entry->first;
+    later([this, name] { finishLoad(*name); }, config_.loadDelay);
 }
 
-void SandboxAdMediation::finishLoad(const std::string& adUnitId, AdFormat format) {
+void SandboxAdMediation::finishLoad(const std::string& adUnitId) {
     Unit& unit = units_[adUnitId];
+    const AdFormat format = unit.format;
     std::optional<AdErrorCode> failure;
     if (!script_.empty()) {
         failure = script_.front();
@@ -188,8 +193,10 @@ void SandboxAdMediation::finishLoad(const std::string& adUnitId, AdFormat format
         return;
     }
     unit.state = UnitState::Ready;
-    if (format == AdFormat::Rewarded) rewarded.loaded.raise(adUnitId, infoFor(adUnitId, format));
-    else interstitial.loaded.raise(adUnitId, infoFor(adUnitId, format));
+    fillInfo(unit.info, adUnitId, format);
+    const AdInfo& info = unit.info;
+    if (format == AdFormat::Rewarded) rewarded.loaded.raise(adUnitId, info);
+    else interstitial.loaded.raise(adUnitId, info);
 }
 
 bool SandboxAdMediation::ready(const std::string& adUnitId, AdFormat format) const {

@@ -82,6 +82,7 @@ private:
     struct Unit {
         AdFormat format = AdFormat::None;
         UnitState state = UnitState::Idle;
+        AdInfo info;  // what its events carry, kept so that raising them makes no strings
     };
     struct Showing {
         AdFormat format = AdFormat::None;
@@ -96,7 +97,8 @@ private:
     void show(const std::string& adUnitId, AdFormat format);
     bool knownUnit(const std::string& adUnitId) const;
     AdInfo infoFor(const std::string& adUnitId, AdFormat format) const;
-    void finishLoad(const std::string& adUnitId, AdFormat format);
+    void fillInfo(AdInfo& info, const std::string& adUnitId, AdFormat format) const;
+    void finishLoad(const std::string& adUnitId);
     void display();
     void close();
     void frameStep();
@@ -104,11 +106,12 @@ private:
     void raiseLoadFailed(AdFormat format, const std::string& adUnitId, const AdErrorInfo& error) const;
     void raiseDisplayFailed(AdFormat format, const std::string& adUnitId, const AdErrorInfo& error) const;
 
-    // Posts through the services; the event is dropped if this SDK is gone by then.
+    // Posts through the services; the event is dropped if this SDK is gone by then. Events of the
+    // loads that come in play capture no more than two pointers, so that posting them allocates
+    // nothing.
     void later(std::function<void()> event, double delay = 0.0);
 
     PlatformServices& services_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int frameStepId_ = 0;
     SandboxAdConfig config_;
     std::string sdkKey_;

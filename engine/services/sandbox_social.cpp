@@ -22,7 +22,10 @@ SandboxSocial::SandboxSocial(PlatformServices& services, SandboxSocialConfig con
     });
 }
 
-SandboxSocial::~SandboxSocial() { services_.removeGameShownListener(listenerId_); }
+SandboxSocial::~SandboxSocial() {
+    services_.removeGameShownListener(listenerId_);
+    services_.cancelPosted(this);
+}
 
 SandboxSocial& SandboxSocial::install(Host& host, SandboxSocialConfig config) {
     PlatformServices& services = PlatformServices::install(host);
@@ -37,15 +40,13 @@ void SandboxSocial::initialize(std::function<void()> initComplete, std::function
     gameShown_ = std::move(gameShown);
     if (initializing_) return;
     initializing_ = true;
-    std::weak_ptr<int> alive = alive_;
     services_.post(
-        [this, alive, done = std::move(initComplete)] {
-            if (alive.expired()) return;
+        [this, done = std::move(initComplete)] {
             initializing_ = false;
             initialized_ = initialized_ || config_.initSucceeds;
             if (done) done();
         },
-        config_.initDelay);
+        config_.initDelay, this);
 }
 
 std::string SandboxSocial::eventsFile() const {

@@ -43,7 +43,6 @@ private:
     bool appendLine(const std::string& line);
     PlatformServices& services_;
     SandboxSocialConfig config_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int listenerId_ = 0;
     bool initialized_ = false;
     bool initializing_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,4 +57,26 @@ TEST(PlatformServicesThreads, AnEventFromAnotherThreadRunsInTheNextFrame) {
     EXPECT_EQ(runs, 0) << "never inside the poster's call";
     t.host.runFrame(0.02f);
     EXPECT_EQ(runs, 1);
+}
+
+// An SDK that goes away takes back what it posted: its events waiting for a later frame, and
+// those due in the frame now running after the one that removed it; others' events still run.
+TEST(PlatformServicesEvents, CancelledEventsOfAnOwnerNeverRun) {
+    testing_support::TestHost t;
+    engine::PlatformServices& services = engine::PlatformServices::install(t.host);
+    int sdkA = 0, sdkB = 0;  // stand-ins for two SDKs: their addresses are the owners
+    std::vector<std::string> ran;
+    services.post([&] { ran.push_back("a1"); }, 0.0, &sdkA);
+    services.post([&] {
+        ran.push_back("b1");
+        services.cancelPosted(&sdkA);  // the SDK A goes away inside an event of this frame
+    }, 0.0, &sdkB);
+    services.post([&] { ran.push_back("a2"); }, 0.0, &sdkA);
+    services.post([&] { ran.push_back("free"); });
+    services.post([&] { ran.push_back("a3 later"); }, 0.5, &sdkA);
+    services.post([&] { ran.push_back("b2 later"); }, 0.5, &sdkB);
+    services.cancelPosted(nullptr);  // events without an owner cannot be taken back
+    for (int f = 0; f < 40; ++f) t.host.runFrame(0.02f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a1", "b1", "free", "b2 later"}));
+    EXPECT_EQ(services.pendingEvents(), 0u);
 }
