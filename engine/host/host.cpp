@@ -450,11 +450,15 @@ void Host::keepAcrossScenes(SceneObject* object) {
     if (root->scene_ == keptScene_.get()) return;
     std::erase(root->scene_->roots_, root);
     keptScene_->roots_.push_back(root);
-    std::vector<SceneObject*> stack{root};
+    setSceneOfTree(*root, keptScene_.get());
+}
+
+void Host::setSceneOfTree(SceneObject& root, Scene* scene) {
+    std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
-        o->scene_ = keptScene_.get();
+        o->scene_ = scene;
         for (Node* c : o->node_.children_) stack.push_back(&c->object());
     }
 }
@@ -581,13 +585,7 @@ void Host::replaceActiveScene(const std::string& name, const std::string& file, 
     } else {
         roots = *prepared;
         for (SceneObject* root : roots) {
-            std::vector<SceneObject*> stack{root};
-            while (!stack.empty()) {
-                SceneObject* o = stack.back();
-                stack.pop_back();
-                o->scene_ = activeScene_.get();
-                for (Node* c : o->node_.children_) stack.push_back(&c->object());
-            }
+            setSceneOfTree(*root, activeScene_.get());
             activeScene_->roots_.push_back(root);
         }
     }

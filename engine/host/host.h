@@ -192,6 +192,8 @@ private:
     void processSceneLoad();
     void endOfFrame();
     void unloadActiveScene();
+    // Marks `root` and everything below it as belonging to `scene` (the roots list is the caller's).
+    static void setSceneOfTree(SceneObject& root, Scene* scene);
     // Switches to the scene `name`: the prepared one when it is built and its file unchanged,
     // else read and built now. False (logged) when it cannot be loaded; the active scene stays.
     bool switchScene(const std::string& name);
