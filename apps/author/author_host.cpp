@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/core/file_write.h"
@@ -189,4 +191,37 @@ bool AuthorHost::writeText(const std::string& file, const std::string& text, std
     const auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     return engine::writeFileAtomically(file, text, error);
+}
+
+bool runInProcesses(size_t count, int jobs, const std::function<int(size_t)>& child,
+                    const std::function<void(size_t, bool succeeded)>& collect,
+                    const std::function<void(size_t)>& cannotStart) {
+    std::map<pid_t, size_t> running;
+    size_t next = 0, done = 0;
+    while (done < count) {
+        while (next < count && int(running.size()) < jobs) {
+            std::fflush(nullptr);  // nothing buffered is written twice
+            const pid_t pid = fork();
+            if (pid < 0) {
+                cannotStart(next);
+                return false;
+            }
+            if (pid == 0) {
+                const int code = child(next);
+                std::fflush(nullptr);
+                _exit(code);
+            }
+            running[pid] = next++;
+        }
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) return false;
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        const size_t i = it->second;
+        running.erase(it);
+        ++done;
+        collect(i, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    return true;
 }

@@ -17,6 +17,14 @@ class GamePlayManager;
 // of the older naming (no process id) untouched for a day. The first AuthorHost of a run does this.
 void removeStaleDataDirs(const std::string& folder = {});
 
+// Runs `child(i)` for every i in [0, count) in a forked process of its own, at most `jobs` at once;
+// the exit code is what `child` returns. `collect(i, succeeded)` runs in this process as each one
+// ends, in the order they end. False when a process cannot be started (after `cannotStart(i)`) or
+// waited for; those started and collected by then are done.
+bool runInProcesses(size_t count, int jobs, const std::function<int(size_t)>& child,
+                    const std::function<void(size_t, bool succeeded)>& collect,
+                    const std::function<void(size_t)>& cannotStart);
+
 // Edit: as in a level editor (the design tools). Play: every component starts and updates, with
 // physics and media installed as in the game (tools that play levels).
 enum class AuthorMode { Edit, Play };

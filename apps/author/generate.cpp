@@ -3,8 +3,6 @@
 // casual bot's finish rate lands in the band around the level's target, the skilled bot finishes
 // nearly every run and the idle bot none. Kept levels are written to the content folder and
 // linked into the catalogue and the play scene's block list; a report says how each was made.
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -495,48 +493,38 @@ bool makeAll(const GenerateOptions& o, const fs::path& content, const fs::path& 
         }
         return true;
     }
-    std::map<pid_t, int> running;
-    int next = 0, done = 0;
     bool ok = true;
-    while (done < count) {
-        while (next < count && int(running.size()) < o.jobs) {
-            std::fflush(nullptr);
-            const pid_t pid = fork();
-            if (pid < 0) return commandError("generate", "cannot start a process for level " + std::to_string(o.first + next)), false;
-            if (pid == 0) {
-                const int level = o.first + next;
-                const LevelOutcome l = makeOne(level);
-                std::string error;
-                const bool written = AuthorHost::writeText((work / ("level-" + std::to_string(level) + ".json")).string(),
-                                                           outcomeToJson(l).dump(), error);
-                std::fflush(nullptr);
-                _exit(written ? 0 : 1);
+    size_t done = 0;
+    const bool ran = runInProcesses(
+        size_t(count), o.jobs,
+        [&](size_t i) {
+            const int level = o.first + int(i);
+            const LevelOutcome l = makeOne(level);
+            std::string error;
+            return AuthorHost::writeText((work / ("level-" + std::to_string(level) + ".json")).string(),
+                                         outcomeToJson(l).dump(), error)
+                       ? 0
+                       : 1;
+        },
+        [&](size_t i, bool succeeded) {
+            ++done;
+            const int level = o.first + int(i);
+            std::string text;
+            const Json j = readText(work / ("level-" + std::to_string(level) + ".json"), text)
+                               ? Json::parse(text, nullptr, false)
+                               : Json();
+            if (!succeeded || !j.is_object()) {
+                outcomes[i].level = level;
+                outcomes[i].target = targetFinishRate(level);
+                outcomes[i].problem = "the process making it failed";
+                ok = false;
+            } else {
+                outcomes[i] = outcomeFromJson(j);
             }
-            running[pid] = next++;
-        }
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) return false;
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        const int i = it->second;
-        running.erase(it);
-        ++done;
-        std::string text;
-        const Json j = readText(work / ("level-" + std::to_string(o.first + i) + ".json"), text)
-                           ? Json::parse(text, nullptr, false)
-                           : Json();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !j.is_object()) {
-            outcomes[size_t(i)].level = o.first + i;
-            outcomes[size_t(i)].target = targetFinishRate(o.first + i);
-            outcomes[size_t(i)].problem = "the process making it failed";
-            ok = false;
-        } else {
-            outcomes[size_t(i)] = outcomeFromJson(j);
-        }
-        printProgress(outcomes[size_t(i)], size_t(done), size_t(count));
-    }
-    return ok;
+            printProgress(outcomes[i], done, size_t(count));
+        },
+        [&](size_t i) { commandError("generate", "cannot start a process for level " + std::to_string(o.first + int(i))); });
+    return ran && ok;
 }
 
 // The generated levels present in the content (records LevelN from the first generated level

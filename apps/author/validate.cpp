@@ -1,7 +1,5 @@
 // validate: plays every level of the catalogue with the autoplay bot, K seeds each, and writes a
 // report of how hard each level is (report.md, results.json, PNG charts).
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <sstream>
 
 #include "apps/author/author_args.h"
+#include "apps/author/author_host.h"
 #include "apps/author/commands.h"
 #include "apps/author/level_report.h"
 #include "apps/author/validate_catalogue.h"
@@ -154,52 +153,39 @@ bool playAll(const ValidateOptions& o, std::vector<BotLevels>& bots, const std::
         }
         return true;
     }
-    std::map<pid_t, size_t> running;
-    size_t next = 0, done = 0;
     bool ok = true;
-    while (done < tasks.size()) {
-        while (next < tasks.size() && int(running.size()) < o.jobs) {
-            std::fflush(stdout);
-            std::fflush(stderr);
-            const pid_t pid = fork();
-            if (pid < 0) {
-                std::fprintf(stderr, "gatecrash-author validate: cannot start a process for %s\n", name(tasks[next]).c_str());
-                return false;
+    size_t done = 0;
+    const bool ran = runInProcesses(
+        tasks.size(), o.jobs,
+        [&](size_t i) {
+            const Task& t = tasks[i];
+            const int level = bots[t.bot].levels[t.level].level;
+            const std::string dataDir = (work / ("data-" + name(t))).string();
+            nlohmann::json out = nlohmann::json::array();
+            for (const RunResult& r : playSeeds(o, o.bots[t.bot], level, dataDir)) out.push_back(runToJson(r));
+            std::string error;
+            if (!engine::writeFileAtomically((work / ("runs-" + name(t) + ".json")).string(), out.dump(), error))
+                std::fprintf(stderr, "gatecrash-author validate: %s\n", error.c_str());
+            return 0;
+        },
+        [&](size_t i, bool succeeded) {
+            const Task t = tasks[i];
+            LevelRuns& l = bots[t.bot].levels[t.level];
+            ++done;
+            std::ifstream in(work / ("runs-" + name(t) + ".json"));
+            const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+            if (!succeeded || !j.is_array()) {
+                std::fprintf(stderr, "gatecrash-author validate: the process playing %s failed\n", name(t).c_str());
+                ok = false;
+                return;
             }
-            if (pid == 0) {
-                const Task& t = tasks[next];
-                const int level = bots[t.bot].levels[t.level].level;
-                const std::string dataDir = (work / ("data-" + name(t))).string();
-                nlohmann::json out = nlohmann::json::array();
-                for (const RunResult& r : playSeeds(o, o.bots[t.bot], level, dataDir)) out.push_back(runToJson(r));
-                std::string error;
-                if (!engine::writeFileAtomically((work / ("runs-" + name(t) + ".json")).string(), out.dump(), error))
-                    std::fprintf(stderr, "gatecrash-author validate: %s\n", error.c_str());
-                std::fflush(nullptr);
-                _exit(0);
-            }
-            running[pid] = next++;
-        }
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) return false;
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        const Task t = tasks[it->second];
-        LevelRuns& l = bots[t.bot].levels[t.level];
-        running.erase(it);
-        ++done;
-        std::ifstream in(work / ("runs-" + name(t) + ".json"));
-        const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !j.is_array()) {
-            std::fprintf(stderr, "gatecrash-author validate: the process playing %s failed\n", name(t).c_str());
-            ok = false;
-            continue;
-        }
-        for (const auto& r : j) l.runs.push_back(runFromJson(r));
-        printProgress(bots[t.bot].bot, l, done, tasks.size());
-    }
-    return ok;
+            for (const auto& r : j) l.runs.push_back(runFromJson(r));
+            printProgress(bots[t.bot].bot, l, done, tasks.size());
+        },
+        [&](size_t i) {
+            std::fprintf(stderr, "gatecrash-author validate: cannot start a process for %s\n", name(tasks[i]).c_str());
+        });
+    return ran && ok;
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(ValidateTest, ACatalogueProblemFailsBeforeAnyLevelIsPlayed) {
 }
 
 TEST(ValidateTest, BadOptionsAreUsageErrors) {
-    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--bot", "lazy"},
+    for (const AuthorArgs& args : std::vector<AuthorArgs>{{"--seeds", "0"}, {"--levels", "3..1"}, {"--levels", "2.."}, {"--levels", "0..2"}, {"--bot", "lazy"},
                                                           {"--bot", "casual,casual"}, {"--bot", "casual,"}, {"--bot", ""},
                                                           {"--jobs"}, {"--frobnicate", "1"}, {"--levels", "1..999"},
                                                           {"--seeds", "2147483647"}, {"--seeds", "1001"}, {"--jobs", "65"},
